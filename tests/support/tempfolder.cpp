@@ -1,0 +1,73 @@
+#include "tempfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+TempFolder::TempFolder() : m_dir(QDir::tempPath() + QStringLiteral("/replay-test-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    m_path = QDir::cleanPath(m_dir.path());
+}
+
+QString TempFolder::filePath(const QString& relative) const
+{
+    return m_path + QLatin1Char('/') + relative;
+}
+
+QString TempFolder::createFile(const QString& relative, const QByteArray& content)
+{
+    const QString full = filePath(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        throw std::runtime_error("cannot create test file " + full.toStdString());
+    return full;
+}
+
+void TempFolder::createFiles(const QStringList& relatives)
+{
+    for (const QString& name : relatives)
+        createFile(name);
+}
+
+QByteArray TempFolder::createRawFile(const QByteArray& rawName, const QByteArray& content)
+{
+    const QByteArray full = QFile::encodeName(m_path) + '/' + rawName;
+    FILE* f = std::fopen(full.constData(), "wb");
+    if (!f)
+        throw std::runtime_error("cannot create raw test file");
+    std::fwrite(content.constData(), 1, static_cast<size_t>(content.size()), f);
+    std::fclose(f);
+    return full;
+}
+
+QString TempFolder::createFolder(const QString& relative)
+{
+    const QString full = filePath(relative);
+    if (!QDir().mkpath(full))
+        throw std::runtime_error("cannot create test folder");
+    return full;
+}
+
+QString TempFolder::createFifo(const QString& relative)
+{
+    const QString full = filePath(relative);
+    if (::mkfifo(QFile::encodeName(full).constData(), 0600) != 0)
+        throw std::runtime_error("cannot create test FIFO");
+    return full;
+}
+
+QString TempFolder::createSymlink(const QString& target, const QString& relative)
+{
+    const QString full = filePath(relative);
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(full).constData()) != 0)
+        throw std::runtime_error("cannot create test link");
+    return full;
+}

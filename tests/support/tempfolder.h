@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A temporary folder that tests fill with named files, folders, links and FIFOs. Removed with
+// everything in it when the object goes.
+class TempFolder
+{
+public:
+    TempFolder();
+
+    // Absolute, clean path of the folder.
+    QString path() const { return m_path; }
+    // path() + "/" + relative
+    QString filePath(const QString& relative) const;
+
+    // Creates a file (and the folders above it) with `content`; returns its absolute path.
+    QString createFile(const QString& relative, const QByteArray& content = {});
+    // Creates several empty files.
+    void createFiles(const QStringList& relatives);
+    // Creates a file whose name is the raw bytes `rawName` (may be invalid UTF-8).
+    QByteArray createRawFile(const QByteArray& rawName, const QByteArray& content = {});
+    QString createFolder(const QString& relative);
+    QString createFifo(const QString& relative);
+    QString createSymlink(const QString& target, const QString& relative);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
