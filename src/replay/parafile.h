@@ -1,0 +1,71 @@
+#pragma once
+
+#include "common/programstate.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QVariant>
+
+// Reading the recorder's server parameter file (*.vxp): a text file of comma- or line-separated
+// fields as written by Windows tools (Write # / Print # style output). Only the first 35 fields
+// are read; the 22nd names the recording folder.
+//
+// How a field is read:
+// - A field ends at a comma or a line end. A line end is CR LF, a lone LF or a lone CR; CR LF is
+//   one line end, never an extra empty field. Every delimiter ends exactly one field, so two
+//   delimiters in a row, a comma at the end of a line and an empty line each give an empty field.
+// - Blanks (spaces and tabs) before a field are skipped.
+// - A field that begins with a double quote runs to the next double quote; its value is the text
+//   between the quotes, commas and line ends included. Text after the closing quote up to the next
+//   delimiter is ignored ("abc"def reads as abc). A quoted field is always text, even "12" or "".
+// - Any other field runs to the next comma or line end; trailing blanks are dropped. An empty
+//   (or all-blank) field is empty: an invalid QVariant.
+// - An unquoted field becomes a number (a double) only when paraText() of that number gives the
+//   field back exactly: 12, -3, 1.5, 2024 are numbers; 007, +3, 1.50, 1e5, 0x10, inf stay text. So
+//   paraText() of any entry is always the text that was in the file, and a folder named 2024 or
+//   007 comes back unchanged. Windows' #TRUE#, #NULL# and date literals are kept as text.
+// - The 35th field may end at the end of the input without a line end. The input running out
+//   before the 35th field begins, or inside a quoted field whose closing quote never comes, is a
+//   failure. Nothing after the 35th field is looked at, so later content never matters.
+//
+// Text encoding: the UTF-8 byte order mark at the start is skipped. The field values read are
+// taken as UTF-8 when they are all valid UTF-8, otherwise as Big5 (code page 950). Bytes that are
+// not valid Big5 either become U+FFFD. The decision looks only at the values read, never at what
+// follows the 35th field.
+
+// Number of fields read from a parameter file.
+inline constexpr int kParaFieldCount = static_cast<int>(std::tuple_size_v<ParaData>);
+
+// The most bytes of a parameter file that are ever read. A file whose 35 fields do not end
+// within this prefix is an incorrect parameter file.
+inline constexpr qsizetype kParaReadLimit = 4 * 1024 * 1024;
+
+// Whether the bytes handed to readParaFields() are the whole file or only its first part.
+enum class ParaInput
+{
+    Whole,  // the end of the bytes is the end of the file
+    Prefix, // more may follow: a field that touches the end of the bytes is not complete
+};
+
+// Reads the first 35 fields of `bytes` into out[0] to out[34], storing each field as it is read.
+// Returns true when all 35 were read. On false, the entries of the fields read before the failure
+// hold their new values and the others keep what they held. Should the values need Big5 and the
+// system have no Big5 converter, nothing is stored and the result is false.
+bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input = ParaInput::Whole);
+
+// Reads the parameter file at `path` into `out` (as readParaFields()). Never blocks and never
+// throws: returns false, with `out` unchanged, when the path names no regular file (missing,
+// a folder, a FIFO, a device, a socket, a wildcard pattern that names no file, a path holding a
+// NUL character) or the file cannot be opened or read; returns false after storing the fields
+// read when the file ends, or the first kParaReadLimit bytes end, before the 35th field.
+// Symbolic links are followed. The file is read in growing pieces until its 35 fields are complete.
+bool readParameterFile(const QString& path, ParaData& out);
+// The same for a path given as the bytes of the name on disk, for names that are not valid UTF-8
+// and so would not survive the trip through a QString.
+bool readParameterFileNative(const QByteArray& nativePath, ParaData& out);
+
+// An entry as text: a number printed the shortest way that reads back as the same number, without
+// an exponent from 1e-6 up to 1e21 (12 -> "12", 1.5 -> "1.5", -0.25 -> "-0.25", -0 -> "0"); text
+// as it is; an empty entry as "".
+QString paraText(const QVariant& value);
