@@ -1,0 +1,116 @@
+#include "file_select/chooserlogic.h"
+
+#include "controls/filesystem.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace chooser {
+
+Mode modeOf(const QString& entry1)
+{
+    if (entry1 == QLatin1String("5"))
+        return Mode::Open;
+    if (entry1 == QLatin1String("4"))
+        return Mode::Folder;
+    return Mode::NewOrOpen;
+}
+
+QString withParameterExtension(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".vxp"), Qt::CaseSensitive) ||
+        path.endsWith(QLatin1String(".VXP"), Qt::CaseSensitive))
+        return path;
+    return path + QLatin1String(".vxp");
+}
+
+PressOutcome pressMainButton(SelInfo& selInfo, const MainButtonPress& press,
+                             const PressPrompts& prompts)
+{
+    if (modeOf(selInfo[1]) == Mode::Folder) {
+        if (press.index == SelectButton)
+            selInfo[3] = press.folderListPath;
+        else if (press.index == CancelButton)
+            selInfo[3] = QString();
+        selInfo[1] = QString();
+        return {.close = true};
+    }
+
+    switch (press.index) {
+    case SelectButton:
+        if (press.name.isEmpty()) {
+            prompts.showMessage(kNoNameMessage);
+            return {};
+        }
+        selInfo[2] = fsutil::joinPath(press.fileFolder, press.name);
+        if (!prompts.fileExists(selInfo[2])) {
+            prompts.showMessage(kMissingMessage);
+            return {};
+        }
+        selInfo[1] = QStringLiteral("1");
+        return {.close = true};
+    case NewButton:
+        if (press.name.isEmpty()) {
+            prompts.showMessage(kNoNameMessage);
+            return {};
+        }
+        selInfo[2] = withParameterExtension(fsutil::joinPath(press.fileFolder, press.name));
+        if (prompts.fileExists(selInfo[2]) && !prompts.askYesNo(kExistsQuestion))
+            return {};
+        selInfo[1] = QStringLiteral("0");
+        return {.close = true};
+    case CancelButton:
+        selInfo[2] = QString();
+        selInfo[1] = QStringLiteral("3");
+        return {.close = true, .clearName = true};
+    default:
+        return {};
+    }
+}
+
+bool createFolder(const QString& parent, const QString& name)
+{
+    // A name of blanks only names no folder (Windows refuses it the same way); on Linux it would
+    // make a folder that the list shows as an empty line.
+    if (name.trimmed().isEmpty())
+        return false;
+    // QDir::mkdir makes this one folder only (it fails when a folder above it is missing).
+    return QDir().mkdir(fsutil::joinPath(parent, name));
+}
+
+bool removeEmptyFolder(const QString& path)
+{
+    // rmdir: the file system itself refuses a folder that holds anything.
+    return !path.isEmpty() && QDir().rmdir(path);
+}
+
+QString nearestExistingFolder(const QString& path)
+{
+    QString folder = QDir::cleanPath(path);
+    while (!folder.isEmpty()) {
+        if (QFileInfo(folder).isDir())
+            return folder;
+        const QString above = QFileInfo(folder).path();
+        if (above == folder)
+            break;
+        folder = above;
+    }
+    return QDir::rootPath();
+}
+
+QPoint centredTopLeft(QSize outer, const QRect& over, const QRect& screen)
+{
+    int x = over.x() + (over.width() - outer.width()) / 2;
+    int y = over.y() + (over.height() - outer.height()) / 2;
+    if (!screen.isEmpty()) {
+        if (outer.width() <= screen.width())
+            x = std::clamp(x, screen.left(), screen.left() + screen.width() - outer.width());
+        if (outer.height() <= screen.height())
+            y = std::clamp(y, screen.top(), screen.top() + screen.height() - outer.height());
+    }
+    return {x, y};
+}
+
+} // namespace chooser

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "common/programstate.h"
+
+#include <QDialog>
+
+#include <array>
+
+class DriveListBox;
+class FileListBox;
+class FolderListBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The parameter-file chooser. Reads its title and mode from sel_info when it opens and leaves its
+// result code and the chosen path there when a main button closes it. One object per opening: it
+// starts at the process's current drive and folder with an empty name field.
+//
+// Closing by the window frame writes nothing (exec() gives Rejected). Escape does nothing: the
+// dialog has no cancel button, so only "取消" or the frame close it. Enter presses no button.
+class file_select3 : public QDialog
+{
+    Q_OBJECT
+public:
+    file_select3(SelInfo& sel_info, QWidget* owner = nullptr);
+
+    // Opens centred over the owner, or over the screen while the owner is not shown.
+    void setVisible(bool visible) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createControls();
+    void showProcessFolder();
+    void Form_Load();
+    void placeOverOwner();
+
+    void Command1_Click(int index);
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+    void Cmd_Add_Click();
+    void Cmd_Del_Click();
+
+    SelInfo& m_selInfo;
+
+    std::array<QLabel*, 4> Label1{};
+    DriveListBox* Drive1 = nullptr;
+    FolderListBox* Dir1 = nullptr;
+    FileListBox* File1 = nullptr;
+    QPushButton* Cmd_Add = nullptr;
+    QPushButton* Cmd_Del = nullptr;
+    QLineEdit* Text1 = nullptr;
+    std::array<QPushButton*, 3> Command1{};
+};

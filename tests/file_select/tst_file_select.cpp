@@ -1,0 +1,1132 @@
+#include "common/twips.h"
+#include "controls/drivelistbox.h"
+#include "controls/filelistbox.h"
+#include "controls/folderlistbox.h"
+#include "file_select/chooserlogic.h"
+#include "file_select/file_select3.h"
+#include "support/modalhelper.h"
+#include "support/tempfolder.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+#include <unistd.h>
+
+namespace {
+
+// The texts as the user reads them (kept here, not taken from the program, so a changed text
+// shows up).
+const QString kNoName = QStringLiteral("尚未選擇或輸入參數檔案名稱");
+const QString kMissing = QStringLiteral("選擇或輸入參數檔案名稱不存在");
+const QString kExists = QStringLiteral("選擇或輸入參數檔案名稱已存在，是否繼續進行?");
+const QString kCreateFailed = QStringLiteral("資料夾已存在或命名不符規則");
+const QString kRemoveFailed = QStringLiteral("該資料夾非空資料夾，無法進行刪除");
+const QString kTitle = QStringLiteral("伺服器參數檔載入");
+const QString kEarlierFile = QStringLiteral("/earlier/use/left.vxp");
+const QString kEarlierFolder = QStringLiteral("/earlier/use");
+
+enum Button
+{
+    New = 0,
+    Select = 1,
+    Cancel = 2,
+};
+
+struct Opening
+{
+    bool seen = false;       // the action ran on the open chooser
+    bool stayedOpen = false; // still open after the action, then closed by its frame
+    int result = -1;         // what exec() gave
+};
+
+// Opens the chooser modally, as the main window does, and runs `action` on it once it is shown.
+// A chooser still open after the action is closed by its frame.
+Opening runChooser(SelInfo& selInfo, const std::function<void(file_select3&)>& action,
+                   QWidget* owner = nullptr)
+{
+    Opening opening;
+    modal::onNextModal([&](QWidget* window) {
+        auto* dialog = qobject_cast<file_select3*>(window);
+        if (!dialog)
+            return;
+        opening.seen = true;
+        action(*dialog);
+        if (dialog->isVisible()) {
+            opening.stayedOpen = true;
+            dialog->close();
+        }
+    });
+    file_select3 dialog(selInfo, owner);
+    // A test that goes wrong must not hang the run.
+    QTimer::singleShot(60000, &dialog, [&dialog] { dialog.done(-2); });
+    opening.result = dialog.exec();
+    return opening;
+}
+
+template <typename T = QWidget>
+T* control(QWidget& dialog, const QString& name)
+{
+    return dialog.findChild<T*>(name);
+}
+
+QPushButton* mainButton(QWidget& dialog, int index)
+{
+    return control<QPushButton>(dialog, QStringLiteral("Command1_%1").arg(index));
+}
+
+// A user's click where the user can click; a hidden button is pressed by its click().
+void press(QPushButton* button)
+{
+    QVERIFY(button);
+    if (button->isVisible())
+        QTest::mouseClick(button, Qt::LeftButton);
+    else
+        button->click();
+}
+
+QListWidgetItem* folderItem(FolderListBox* list, const QString& text)
+{
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.last();
+}
+
+// Opens a folder of the folder list the way a user does: a double click on its entry.
+void openFolderEntry(FolderListBox* list, const QString& text)
+{
+    QListWidgetItem* item = folderItem(list, text);
+    QVERIFY2(item, qPrintable(text));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+// Every entry below `root`, hidden ones included, as paths relative to it.
+QSet<QString> tree(const QString& root)
+{
+    QSet<QString> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.insert(QDir(root).relativeFilePath(it.next()));
+    return entries;
+}
+
+bool isFolder(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+} // namespace
+
+class TestFileSelect : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void mainButtons_data();
+    void mainButtons();
+    void newAddsExtension_data();
+    void newAddsExtension();
+    void clickedNameIsUsed();
+    void undecodableNameNeverChosen();
+    void nameKeptAcrossFolders();
+    void rootFolderDoubleSeparator();
+    void frameCloseWritesNothing_data();
+    void frameCloseWritesNothing();
+    void reopenStartsAfresh();
+    void driveChangeMovesLists();
+
+    void createFolder_data();
+    void createFolder();
+    void removeOpenFolder();
+    void removeRefused_data();
+    void removeRefused();
+    void removeProcessFolder();
+    void removeNeverTakesHighlighted();
+    void folderButtonsByKeyboard();
+
+    void layout_data();
+    void layout();
+    void placement_data();
+    void placement();
+
+    void nearestExistingFolder_data();
+    void nearestExistingFolder();
+    void centredTopLeft_data();
+    void centredTopLeft();
+
+private:
+    QString m_startFolder;
+};
+
+void TestFileSelect::initTestCase()
+{
+    m_startFolder = QDir::currentPath();
+}
+
+void TestFileSelect::cleanup()
+{
+    QDir::setCurrent(m_startFolder);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main buttons and sel_info
+
+void TestFileSelect::mainButtons_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("answer"); // to the question, when it comes
+    QTest::addColumn<QString>("entry1");
+    QTest::addColumn<QString>("entry2"); // "%D" stands for the folder shown
+    QTest::addColumn<QString>("entry3");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("closes");
+
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    const QString open = QStringLiteral("5");
+    const QString any = QString();
+    const auto row = [](const char* tag, const QString& mode, const QString& name, int button,
+                        int answer, const QString& e1, const QString& e2, const QString& e3,
+                        const QStringList& messages, bool closes) {
+        QTest::newRow(tag) << mode << name << button << answer << e1 << e2 << e3 << messages
+                           << closes;
+    };
+
+    // Open mode: "選擇" and "取消".
+    row("open/select existing", open, "cfg.vxp", Select, yes, "1", "%D/cfg.vxp", kEarlierFolder, {},
+        true);
+    row("open/select existing, other case", open, "CFG.VXP", Select, yes, "1", "%D/CFG.VXP",
+        kEarlierFolder, {}, true);
+    row("open/select missing", open, "none.vxp", Select, yes, "5", "%D/none.vxp", kEarlierFolder,
+        {kMissing}, false);
+    row("open/select adds no extension", open, "cfg", Select, yes, "5", "%D/cfg", kEarlierFolder,
+        {kMissing}, false);
+    row("open/select hidden file", open, ".hidden.vxp", Select, yes, "5", "%D/.hidden.vxp",
+        kEarlierFolder, {kMissing}, false);
+    row("open/select folder", open, "dir.vxp", Select, yes, "5", "%D/dir.vxp", kEarlierFolder,
+        {kMissing}, false);
+    row("open/select FIFO", open, "pipe.vxp", Select, yes, "5", "%D/pipe.vxp", kEarlierFolder,
+        {kMissing}, false);
+    row("open/select dangling link", open, "dangling.vxp", Select, yes, "5", "%D/dangling.vxp",
+        kEarlierFolder, {kMissing}, false);
+    row("open/select wildcard matching", open, "*.vxp", Select, yes, "1", "%D/*.vxp",
+        kEarlierFolder, {}, true);
+    row("open/select wildcard matching nothing", open, "*.xyz", Select, yes, "5", "%D/*.xyz",
+        kEarlierFolder, {kMissing}, false);
+    row("open/select in a subfolder", open, "sub/inner.vxp", Select, yes, "1", "%D/sub/inner.vxp",
+        kEarlierFolder, {}, true);
+    row("open/select dot dot", open, "..", Select, yes, "5", "%D/..", kEarlierFolder, {kMissing},
+        false);
+    row("open/select over-long name", open, QString(300, QLatin1Char('a')), Select, yes, "5",
+        "%D/" + QString(300, QLatin1Char('a')), kEarlierFolder, {kMissing}, false);
+    row("open/select empty", open, "", Select, yes, "5", kEarlierFile, kEarlierFolder, {kNoName},
+        false);
+    row("open/select blanks", open, "  ", Select, yes, "5", "%D/  ", kEarlierFolder, {kMissing},
+        false);
+    row("open/cancel with a name", open, "cfg.vxp", Cancel, yes, "3", "", kEarlierFolder, {}, true);
+    row("open/cancel empty", open, "", Cancel, yes, "3", "", kEarlierFolder, {}, true);
+
+    // New-or-open mode: all three.
+    row("new-or-open/new missing", any, "new", New, yes, "0", "%D/new.vxp", kEarlierFolder, {},
+        true);
+    row("new-or-open/new existing, Yes", any, "cfg.vxp", New, yes, "0", "%D/cfg.vxp",
+        kEarlierFolder, {kExists}, true);
+    row("new-or-open/new existing, No", any, "cfg.vxp", New, no, "", "%D/cfg.vxp", kEarlierFolder,
+        {kExists}, false);
+    row("new-or-open/new existing after extension, Yes", any, "cfg", New, yes, "0", "%D/cfg.vxp",
+        kEarlierFolder, {kExists}, true);
+    row("new-or-open/new existing in other case, No", any, "other", New, no, "", "%D/other.vxp",
+        kEarlierFolder, {kExists}, false);
+    row("new-or-open/new hidden file", any, ".hidden", New, yes, "0", "%D/.hidden.vxp",
+        kEarlierFolder, {}, true);
+    row("new-or-open/new folder", any, "dir", New, yes, "0", "%D/dir.vxp", kEarlierFolder, {},
+        true);
+    row("new-or-open/new FIFO", any, "pipe", New, yes, "0", "%D/pipe.vxp", kEarlierFolder, {},
+        true);
+    row("new-or-open/new wildcard, Yes", any, "*.vxp", New, yes, "0", "%D/*.vxp", kEarlierFolder,
+        {kExists}, true);
+    row("new-or-open/new empty", any, "", New, yes, "", kEarlierFile, kEarlierFolder, {kNoName},
+        false);
+    row("new-or-open/new blanks", any, "  ", New, yes, "0", "%D/  .vxp", kEarlierFolder, {}, true);
+    row("new-or-open/select existing", any, "cfg.vxp", Select, yes, "1", "%D/cfg.vxp",
+        kEarlierFolder, {}, true);
+    row("new-or-open/select missing", any, "new.vxp", Select, yes, "", "%D/new.vxp", kEarlierFolder,
+        {kMissing}, false);
+    row("new-or-open/select hidden file", any, ".hidden.vxp", Select, yes, "", "%D/.hidden.vxp",
+        kEarlierFolder, {kMissing}, false);
+    row("new-or-open/select folder", any, "dir.vxp", Select, yes, "", "%D/dir.vxp", kEarlierFolder,
+        {kMissing}, false);
+    row("new-or-open/select wildcard", any, "c?g.*", Select, yes, "1", "%D/c?g.*", kEarlierFolder,
+        {}, true);
+    row("new-or-open/select empty", any, "", Select, yes, "", kEarlierFile, kEarlierFolder,
+        {kNoName}, false);
+    row("new-or-open/cancel", any, "cfg.vxp", Cancel, yes, "3", "", kEarlierFolder, {}, true);
+
+    // A result code left from an earlier use is new-or-open mode, and stays when nothing closes.
+    row("left-over 1/new missing", "1", "new", New, yes, "0", "%D/new.vxp", kEarlierFolder, {},
+        true);
+    row("left-over 1/select missing", "1", "new.vxp", Select, yes, "1", "%D/new.vxp",
+        kEarlierFolder, {kMissing}, false);
+    row("left-over 3/cancel", "3", "", Cancel, yes, "3", "", kEarlierFolder, {}, true);
+
+    // Folder mode: entry 1 emptied, entry 3 tells the buttons apart, entry 2 never written.
+    row("folder/select", "4", "", Select, yes, "", kEarlierFile, "%D", {}, true);
+    row("folder/cancel", "4", "", Cancel, yes, "", kEarlierFile, "", {}, true);
+    row("folder/new (hidden)", "4", "", New, yes, "", kEarlierFile, kEarlierFolder, {}, true);
+}
+
+void TestFileSelect::mainButtons()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, name);
+    QFETCH(int, button);
+    QFETCH(int, answer);
+    QFETCH(QString, entry1);
+    QFETCH(QString, entry2);
+    QFETCH(QString, entry3);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, closes);
+
+    TempFolder folder;
+    folder.createFiles({"cfg.vxp", "other.VXP", ".hidden.vxp", "readme.txt", "sub/inner.vxp"});
+    folder.createFolder("dir.vxp");
+    folder.createFifo("pipe.vxp");
+    folder.createSymlink(folder.filePath("nowhere"), "dangling.vxp");
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+
+    SelInfo selInfo{kTitle, mode, kEarlierFile, kEarlierFolder};
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* text1 = control<QLineEdit>(dialog, "Text1");
+        QVERIFY(text1);
+        if (!name.isEmpty())
+            QTest::keyClicks(text1, name);
+        modal::MessageBoxCollector collector(static_cast<QMessageBox::StandardButton>(answer));
+        press(mainButton(dialog, button));
+        seen = collector.texts();
+    });
+
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, messages);
+    QCOMPARE(opening.stayedOpen, !closes);
+    QCOMPARE(opening.result, closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(selInfo[0], kTitle);
+    QCOMPARE(selInfo[1], entry1);
+    QCOMPARE(selInfo[2], entry2.replace("%D", shown));
+    QCOMPARE(selInfo[3], entry3.replace("%D", shown));
+    // The chooser only names files: nothing was created or opened.
+    QVERIFY(!QFileInfo::exists(folder.filePath("new.vxp")));
+}
+
+void TestFileSelect::newAddsExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("no extension") << "cfg"
+                                  << "cfg.vxp";
+    QTest::newRow("lower case") << "cfg.vxp"
+                                << "cfg.vxp";
+    QTest::newRow("upper case") << "cfg.VXP"
+                                << "cfg.VXP";
+    QTest::newRow("mixed case") << "cfg.Vxp"
+                                << "cfg.Vxp.vxp";
+    QTest::newRow("other extension") << "cfg.txt"
+                                     << "cfg.txt.vxp";
+    QTest::newRow("extension alone") << ".vxp"
+                                     << ".vxp";
+    QTest::newRow("without dot") << "cfgvxp"
+                                 << "cfgvxp.vxp";
+    QTest::newRow("trailing blank") << "cfg.vxp "
+                                    << "cfg.vxp .vxp";
+}
+
+void TestFileSelect::newAddsExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, target);
+
+    TempFolder folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+
+    SelInfo selInfo{kTitle, "", "", ""};
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        QTest::keyClicks(control<QLineEdit>(dialog, "Text1"), name);
+        modal::MessageBoxCollector collector;
+        press(mainButton(dialog, New));
+        seen = collector.texts();
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList());
+    QCOMPARE(selInfo[1], QStringLiteral("0"));
+    QCOMPARE(selInfo[2], shown + "/" + target);
+}
+
+void TestFileSelect::clickedNameIsUsed()
+{
+    TempFolder folder;
+    folder.createFiles({"b.VXP", "a.vxp", "cfg.Vxp", "notes.txt", ".hidden.vxp"});
+    folder.createFolder("dir.vxp");
+    folder.createFifo("pipe.vxp");
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+
+    // Mouse and arrow keys copy the selected name over whatever was typed; "新增" then applies
+    // its extension rule to that name: cfg.Vxp is listed, yet targets cfg.Vxp.vxp, which does
+    // not exist, so no question comes.
+    SelInfo selInfo{kTitle, "", "", ""};
+    QStringList seen;
+    Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* file1 = control<FileListBox>(dialog, "File1");
+        auto* text1 = control<QLineEdit>(dialog, "Text1");
+        QVERIFY(file1 && text1);
+        // Only ordinary, visible files matching the pattern: never the FIFO or the folder.
+        QCOMPARE(file1->listCount(), 3);
+        QCOMPARE(file1->list(0), QStringLiteral("a.vxp"));
+        QCOMPARE(file1->list(1), QStringLiteral("b.VXP"));
+        QCOMPARE(file1->list(2), QStringLiteral("cfg.Vxp"));
+        QCOMPARE(file1->listIndex(), -1);
+
+        QTest::keyClicks(text1, "typed");
+        const QRect second = file1->visualRect(file1->model()->index(1, 0));
+        QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(text1->text(), QStringLiteral("b.VXP"));
+        QTest::keyClick(file1, Qt::Key_Down);
+        QCOMPARE(text1->text(), QStringLiteral("cfg.Vxp"));
+        QTest::keyClick(file1, Qt::Key_Up);
+        QCOMPARE(text1->text(), QStringLiteral("b.VXP"));
+        QTest::keyClick(file1, Qt::Key_Down);
+
+        modal::MessageBoxCollector collector;
+        press(mainButton(dialog, New));
+        seen = collector.texts();
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList());
+    QCOMPARE(selInfo[1], QStringLiteral("0"));
+    QCOMPARE(selInfo[2], shown + "/cfg.Vxp.vxp");
+
+    // Open mode: a clicked file is chosen as it is.
+    selInfo = {kTitle, "5", "", ""};
+    opening = runChooser(selInfo, [&](file_select3& dialog) {
+        control<FileListBox>(dialog, "File1")->setListIndex(0);
+        press(mainButton(dialog, Select));
+    });
+    QVERIFY(opening.seen);
+    QVERIFY(!opening.stayedOpen);
+    QCOMPARE(selInfo[1], QStringLiteral("1"));
+    QCOMPARE(selInfo[2], shown + "/a.vxp");
+}
+
+// A name that is not valid UTF-8 reaches the name field only as its display form: "選擇" then
+// finds no such file and refuses, rather than handing on a name changed on the way.
+void TestFileSelect::undecodableNameNeverChosen()
+{
+    TempFolder folder;
+    const QByteArray raw = folder.createRawFile(QByteArray("bad\xff.vxp"));
+    // QTemporaryDir cannot remove a name that does not decode; remove it by its bytes.
+    const auto removeRaw = qScopeGuard([raw] { ::unlink(raw.constData()); });
+    QVERIFY(QDir::setCurrent(folder.path()));
+
+    SelInfo selInfo{kTitle, "5", "", ""};
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* file1 = control<FileListBox>(dialog, "File1");
+        QCOMPARE(file1->listCount(), 1);
+        file1->setListIndex(0);
+        QVERIFY(control<QLineEdit>(dialog, "Text1")->text().contains(QChar::ReplacementCharacter));
+        modal::MessageBoxCollector collector;
+        press(mainButton(dialog, Select));
+        seen = collector.texts();
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList{kMissing});
+    QCOMPARE(selInfo[1], QStringLiteral("5"));
+}
+
+void TestFileSelect::nameKeptAcrossFolders()
+{
+    TempFolder folder;
+    folder.createFiles({"cfg.vxp", "sub/other.vxp"});
+    folder.createFolder("empty");
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+
+    SelInfo selInfo{kTitle, "5", "", ""};
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        auto* file1 = control<FileListBox>(dialog, "File1");
+        auto* text1 = control<QLineEdit>(dialog, "Text1");
+        file1->setListIndex(0);
+        QCOMPARE(text1->text(), QStringLiteral("cfg.vxp"));
+
+        openFolderEntry(dir1, "sub");
+        QCOMPARE(dir1->path(), shown + "/sub");
+        QCOMPARE(file1->path(), shown + "/sub");
+        QCOMPARE(file1->listCount(), 1);
+        QCOMPARE(file1->listIndex(), -1);
+        QCOMPARE(text1->text(), QStringLiteral("cfg.vxp"));
+
+        // A folder without parameter files: an empty list, the name stays.
+        openFolderEntry(dir1, QFileInfo(shown).fileName());
+        openFolderEntry(dir1, "empty");
+        QCOMPARE(file1->path(), shown + "/empty");
+        QCOMPARE(file1->listCount(), 0);
+        QCOMPARE(text1->text(), QStringLiteral("cfg.vxp"));
+
+        modal::MessageBoxCollector collector;
+        press(mainButton(dialog, Select));
+        seen = collector.texts();
+    });
+    QVERIFY(opening.seen);
+    QVERIFY(opening.stayedOpen);
+    QCOMPARE(seen, QStringList{kMissing});
+    // Refused, then closed by the frame: the caller finds the mode and the refused path.
+    QCOMPARE(selInfo[1], QStringLiteral("5"));
+    QCOMPARE(selInfo[2], shown + "/empty/cfg.vxp");
+}
+
+void TestFileSelect::rootFolderDoubleSeparator()
+{
+    QVERIFY(QDir::setCurrent("/"));
+    const QString name =
+        QStringLiteral("replay-test-nowhere-%1.vxp").arg(QCoreApplication::applicationPid());
+    QVERIFY(!QFileInfo::exists("/" + name));
+
+    SelInfo selInfo{kTitle, "5", "", ""};
+    QStringList seen;
+    Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        QCOMPARE(control<FolderListBox>(dialog, "Dir1")->path(), QStringLiteral("/"));
+        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), QStringLiteral("/"));
+        QTest::keyClicks(control<QLineEdit>(dialog, "Text1"), name);
+        modal::MessageBoxCollector collector;
+        press(mainButton(dialog, Select));
+        seen = collector.texts();
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList{kMissing});
+    QCOMPARE(selInfo[1], QStringLiteral("5"));
+    QCOMPARE(selInfo[2], "//" + name);
+
+    selInfo = {kTitle, "", "", ""};
+    opening = runChooser(selInfo, [&](file_select3& dialog) {
+        QTest::keyClicks(control<QLineEdit>(dialog, "Text1"), "replay-test-new");
+        press(mainButton(dialog, New));
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(selInfo[1], QStringLiteral("0"));
+    QCOMPARE(selInfo[2], QStringLiteral("//replay-test-new.vxp"));
+}
+
+void TestFileSelect::frameCloseWritesNothing_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("open") << "5";
+    QTest::newRow("folder") << "4";
+    QTest::newRow("new-or-open") << "";
+}
+
+void TestFileSelect::frameCloseWritesNothing()
+{
+    QFETCH(QString, mode);
+
+    TempFolder folder;
+    folder.createFile("cfg.vxp");
+    QVERIFY(QDir::setCurrent(folder.path()));
+
+    SelInfo selInfo{kTitle, mode, kEarlierFile, kEarlierFolder};
+    const SelInfo before = selInfo;
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        modal::MessageBoxCollector collector;
+        auto* text1 = control<QLineEdit>(dialog, "Text1");
+        if (text1->isVisible()) {
+            QTest::keyClicks(text1, "cfg.vxp");
+            QTest::keyClick(text1, Qt::Key_Return);
+        }
+        // Enter on a focused button presses nothing: no button is a default button.
+        auto* select = mainButton(dialog, Select);
+        select->setFocus();
+        QTest::keyClick(select, Qt::Key_Return);
+        QTest::keyClick(select, Qt::Key_Enter);
+        QVERIFY(dialog.isVisible());
+        // Escape is no cancel button either.
+        QTest::keyClick(select, Qt::Key_Escape);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        seen = collector.texts();
+    });
+    QVERIFY(opening.seen);
+    QVERIFY(opening.stayedOpen);
+    QCOMPARE(opening.result, int(QDialog::Rejected));
+    QCOMPARE(seen, QStringList());
+    QCOMPARE(selInfo, before);
+}
+
+void TestFileSelect::reopenStartsAfresh()
+{
+    TempFolder folder;
+    folder.createFiles({"top.vxp", "sub/cfg.vxp"});
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+
+    SelInfo selInfo{kTitle, "5", "", ""};
+    Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        openFolderEntry(control<FolderListBox>(dialog, "Dir1"), "sub");
+        control<FileListBox>(dialog, "File1")->setListIndex(0);
+        press(mainButton(dialog, Select));
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(selInfo[1], QStringLiteral("1"));
+    QCOMPARE(selInfo[2], shown + "/sub/cfg.vxp");
+    QCOMPARE(QDir::currentPath(), shown); // browsing never moves the process
+
+    selInfo[1] = "5";
+    opening = runChooser(selInfo, [&](file_select3& dialog) {
+        QCOMPARE(control<DriveListBox>(dialog, "Drive1")->drive(),
+                 QDir::cleanPath(QStorageInfo(shown).rootPath()));
+        QCOMPARE(control<FolderListBox>(dialog, "Dir1")->path(), shown);
+        auto* file1 = control<FileListBox>(dialog, "File1");
+        QCOMPARE(file1->path(), shown);
+        QCOMPARE(file1->pattern(), QStringLiteral("*.vxp;*.VXP"));
+        QCOMPARE(file1->listCount(), 1);
+        QCOMPARE(file1->listIndex(), -1);
+        QCOMPARE(control<QLineEdit>(dialog, "Text1")->text(), QString());
+        QCOMPARE(dialog.focusWidget(), control(dialog, "Drive1"));
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(selInfo[1], QStringLiteral("5"));
+    QCOMPARE(QDir::currentPath(), shown);
+}
+
+void TestFileSelect::driveChangeMovesLists()
+{
+    TempFolder folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
+
+    SelInfo selInfo{kTitle, "5", "", ""};
+    bool tried = false;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* drive1 = control<DriveListBox>(dialog, "Drive1");
+        if (drive1->count() < 2)
+            return;
+        tried = true;
+        QTest::keyClicks(control<QLineEdit>(dialog, "Text1"), "keep.vxp");
+        const QString before = drive1->drive();
+        // The user picks the next drive with the keyboard.
+        QTest::keyClick(drive1,
+                        drive1->currentIndex() + 1 < drive1->count() ? Qt::Key_Down : Qt::Key_Up);
+        QVERIFY(drive1->drive() != before);
+        const QString expected = DriveListBox::currentFolderOf(drive1->drive());
+        QCOMPARE(control<FolderListBox>(dialog, "Dir1")->path(), expected);
+        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), expected);
+        QCOMPARE(control<QLineEdit>(dialog, "Text1")->text(), QStringLiteral("keep.vxp"));
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(selInfo[1], QStringLiteral("5"));
+    if (!tried)
+        QSKIP("only one drive is mounted here");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creating and removing folders
+
+void TestFileSelect::createFolder_data()
+{
+    QTest::addColumn<QString>("answer"); // null: Cancel
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("created");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("new") << "old" << QStringList() << QStringList{"old"} << false;
+    QTest::newRow("exists already") << "old" << QStringList{"old"} << QStringList() << true;
+    QTest::newRow("a file of that name") << "cfg.vxp" << QStringList() << QStringList() << true;
+    QTest::newRow("x/y with x") << "x/y" << QStringList{"x"} << QStringList{"x/y"} << false;
+    QTest::newRow("x/y without x") << "x/y" << QStringList() << QStringList() << true;
+    QTest::newRow("cancel") << QString() << QStringList() << QStringList() << false;
+    QTest::newRow("OK on empty field") << "" << QStringList() << QStringList() << false;
+    QTest::newRow("dot") << "." << QStringList() << QStringList() << true;
+    QTest::newRow("dot dot") << ".." << QStringList() << QStringList() << true;
+    QTest::newRow("blanks only") << "   " << QStringList() << QStringList() << true;
+    QTest::newRow("too long") << QString(300, QLatin1Char('n')) << QStringList() << QStringList()
+                              << true;
+    QTest::newRow("blank inside") << "my folder" << QStringList() << QStringList{"my folder"}
+                                  << false;
+    QTest::newRow("trailing separator") << "t/" << QStringList() << QStringList{"t"} << false;
+}
+
+void TestFileSelect::createFolder()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, created);
+    QFETCH(bool, refused);
+
+    TempFolder folder;
+    folder.createFile("cfg.vxp");
+    for (const QString& name : existing)
+        folder.createFolder(name);
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+    const QSet<QString> before = tree(shown);
+
+    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    const SelInfo selBefore = selInfo;
+    QStringList seen;
+    QString prompt;
+    QString title;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        modal::answerNextInputBox(answer, &prompt, &title);
+        modal::MessageBoxCollector collector;
+        press(control<QPushButton>(dialog, "Cmd_Add"));
+        seen = collector.texts();
+        // The folder shown stays; a new subfolder is listed under it.
+        QCOMPARE(dir1->path(), shown);
+        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), shown);
+        for (const QString& path : created) {
+            if (!path.contains('/'))
+                QVERIFY2(folderItem(dir1, path), qPrintable(path));
+        }
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(prompt, QStringLiteral("請輸入新的資料夾名稱"));
+    QCOMPARE(title, QStringLiteral("New_Folder"));
+    QCOMPARE(seen, refused ? QStringList{kCreateFailed} : QStringList());
+    QSet<QString> expected = before;
+    for (const QString& path : created)
+        expected.insert(path);
+    QCOMPARE(tree(shown), expected);
+    for (const QString& path : created)
+        QVERIFY(isFolder(folder.filePath(path)));
+    QCOMPARE(selInfo, selBefore);
+}
+
+void TestFileSelect::removeOpenFolder()
+{
+    TempFolder folder;
+    folder.createFile("cfg.vxp");
+    folder.createFolder("old");
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+
+    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    const SelInfo selBefore = selInfo;
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        openFolderEntry(dir1, "old");
+        QCOMPARE(dir1->path(), shown + "/old");
+        modal::MessageBoxCollector collector;
+        press(control<QPushButton>(dialog, "Cmd_Del"));
+        seen = collector.texts();
+        QCOMPARE(dir1->path(), shown);
+        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), shown);
+        QVERIFY(!folderItem(dir1, "old"));
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList{shown + "/old"});
+    QVERIFY(!QFileInfo::exists(shown + "/old"));
+    QVERIFY(QFileInfo::exists(shown + "/cfg.vxp"));
+    QCOMPARE(selInfo, selBefore);
+}
+
+void TestFileSelect::removeRefused_data()
+{
+    QTest::addColumn<QString>("content"); // what the open folder "old" holds
+    QTest::newRow("a file") << "file";
+    QTest::newRow("a hidden file") << "hidden";
+    QTest::newRow("an empty folder") << "folder";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("vanished while shown") << "vanished";
+    QTest::newRow("the root") << "root";
+}
+
+void TestFileSelect::removeRefused()
+{
+    QFETCH(QString, content);
+
+    TempFolder folder;
+    folder.createFolder("old");
+    if (content == "file")
+        folder.createFile("old/cfg.vxp", "data");
+    else if (content == "hidden")
+        folder.createFile("old/.keep");
+    else if (content == "folder")
+        folder.createFolder("old/inner");
+    else if (content == "fifo")
+        folder.createFifo("old/pipe");
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+    const QSet<QString> before = tree(shown);
+    const QString open = content == "root" ? QStringLiteral("/") : shown + "/old";
+
+    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        openFolderEntry(dir1, content == "root" ? "/" : "old");
+        QCOMPARE(dir1->path(), open);
+        if (content == "vanished")
+            QVERIFY(QDir(shown).rmdir("old"));
+        modal::MessageBoxCollector collector;
+        press(control<QPushButton>(dialog, "Cmd_Del"));
+        seen = collector.texts();
+        QCOMPARE(dir1->path(), open);
+        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), open);
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList{kRemoveFailed});
+    QSet<QString> expected = before;
+    if (content == "vanished")
+        expected.remove("old");
+    QCOMPARE(tree(shown), expected);
+    QVERIFY(isFolder("/"));
+}
+
+void TestFileSelect::removeProcessFolder()
+{
+    TempFolder folder;
+    folder.createFile("cfg.vxp");
+    folder.createFolder("current");
+    QVERIFY(QDir::setCurrent(folder.filePath("current")));
+    const QString current = QDir::currentPath();
+    const QString above = QFileInfo(current).path();
+
+    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    QStringList seen;
+    Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        QCOMPARE(dir1->path(), current);
+        modal::MessageBoxCollector collector;
+        press(control<QPushButton>(dialog, "Cmd_Del"));
+        seen = collector.texts();
+        // The process's current folder is gone: the nearest folder above it is shown.
+        QCOMPARE(dir1->path(), above);
+        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), above);
+        QCOMPARE(control<FileListBox>(dialog, "File1")->listCount(), 1);
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList{current});
+    QVERIFY(!QFileInfo::exists(current));
+
+    // Opening again while the process's folder no longer exists still shows a folder.
+    opening = runChooser(selInfo, [&](file_select3& dialog) {
+        const QString path = control<FolderListBox>(dialog, "Dir1")->path();
+        QVERIFY2(isFolder(path), qPrintable(path));
+        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), path);
+    });
+    QVERIFY(opening.seen);
+}
+
+void TestFileSelect::removeNeverTakesHighlighted()
+{
+    TempFolder folder;
+    folder.createFolder("open/empty");
+    QVERIFY(QDir::setCurrent(folder.filePath("open")));
+    const QString open = QDir::currentPath();
+
+    SelInfo selInfo{kTitle, "4", "", ""};
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        QListWidgetItem* item = folderItem(dir1, "empty");
+        QVERIFY(item);
+        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
+                          dir1->visualItemRect(item).center());
+        QCOMPARE(dir1->currentItem(), item);
+        QCOMPARE(dir1->path(), open);
+        modal::MessageBoxCollector collector;
+        press(control<QPushButton>(dialog, "Cmd_Del"));
+        seen = collector.texts();
+        QCOMPARE(dir1->path(), open);
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList{kRemoveFailed});
+    QVERIFY(isFolder(open + "/empty"));
+}
+
+void TestFileSelect::folderButtonsByKeyboard()
+{
+    TempFolder folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+
+    // Open mode: the file list covers the folder buttons, Tab still reaches them.
+    SelInfo selInfo{kTitle, "5", "", ""};
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* cmdAdd = control<QPushButton>(dialog, "Cmd_Add");
+        auto* cmdDel = control<QPushButton>(dialog, "Cmd_Del");
+        QVERIFY(dialog.childAt(cmdAdd->geometry().center()) != cmdAdd);
+
+        mainButton(dialog, Cancel)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cmdAdd);
+        modal::answerNextInputBox("by-keyboard");
+        QTest::keyClick(cmdAdd, Qt::Key_Space);
+        QVERIFY(isFolder(shown + "/by-keyboard"));
+
+        openFolderEntry(control<FolderListBox>(dialog, "Dir1"), "by-keyboard");
+        // The input box took the activation with it.
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        cmdAdd->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), cmdDel);
+        modal::MessageBoxCollector collector;
+        QTest::keyClick(cmdDel, Qt::Key_Space);
+        seen = collector.texts();
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList{shown + "/by-keyboard"});
+    QVERIFY(!QFileInfo::exists(shown + "/by-keyboard"));
+    QCOMPARE(selInfo[1], QStringLiteral("5"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window, controls and placement
+
+void TestFileSelect::layout_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("hidden");
+
+    QTest::newRow("open") << kTitle << "5" << QStringList{"Command1_0"};
+    QTest::newRow("folder") << kTitle << "4"
+                            << QStringList{"Text1", "Label1_3", "Command1_0", "File1", "Label1_2"};
+    QTest::newRow("new-or-open") << kTitle << "" << QStringList();
+    QTest::newRow("new-or-open, empty title") << ""
+                                              << "0" << QStringList();
+}
+
+void TestFileSelect::layout()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, hidden);
+
+    struct Design
+    {
+        const char* name;
+        const char* caption; // nullptr: no caption
+        QRect rect;
+    };
+    const Design design[] = {
+        {"Label1_0", "選擇磁碟", twipsRect(180, 225, 915, 240)},
+        {"Drive1", nullptr, twipsRect(135, 450, 1830, 300)},
+        {"Label1_1", "選擇路徑", twipsRect(180, 855, 915, 240)},
+        {"Dir1", nullptr, twipsRect(120, 1110, 1845, 1350)},
+        {"Label1_2", "檔案清單", twipsRect(2160, 225, 915, 240)},
+        {"File1", nullptr, twipsRect(2160, 450, 2355, 1830)},
+        {"Cmd_Add", "新增資料夾", twipsRect(2205, 495, 1050, 420)},
+        {"Cmd_Del", "刪除資料夾", twipsRect(2205, 1440, 1050, 420)},
+        {"Label1_3", "檔案名稱:", twipsRect(270, 2610, 915, 240)},
+        {"Text1", "", twipsRect(1125, 2565, 3390, 285)},
+        {"Command1_0", "新增", twipsRect(795, 2985, 1095, 375)},
+        {"Command1_1", "選擇", twipsRect(2115, 3000, 1095, 375)},
+        {"Command1_2", "取消", twipsRect(3435, 3000, 1095, 375)},
+    };
+    const QStringList tabOrder{"Drive1",     "Dir1",       "File1",   "Text1",  "Command1_0",
+                               "Command1_1", "Command1_2", "Cmd_Add", "Cmd_Del"};
+    const QList<QPair<const char*, const char*>> captionedBy{
+        {"Drive1", "Label1_0"}, {"Dir1", "Label1_1"}, {"File1", "Label1_2"}, {"Text1", "Label1_3"}};
+
+    QStringList expectedOrder;
+    for (const QString& name : tabOrder) {
+        if (!hidden.contains(name))
+            expectedOrder.append(name);
+    }
+    expectedOrder.append("Drive1"); // and round again
+
+    TempFolder folder;
+    QVERIFY(QDir::setCurrent(folder.path()));
+    SelInfo selInfo{title, mode, kEarlierFile, kEarlierFolder};
+    const SelInfo before = selInfo;
+    QStringList focusOrder;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        QCOMPARE(dialog.windowTitle(), title);
+        QCOMPARE(dialog.size(), QSize(318, 232));
+        QCOMPARE(dialog.minimumSize(), dialog.size());
+        QCOMPARE(dialog.maximumSize(), dialog.size());
+
+        for (const Design& d : design) {
+            auto* widget = control(dialog, d.name);
+            QVERIFY2(widget, d.name);
+            QCOMPARE(widget->parentWidget(), &dialog);
+            QCOMPARE(widget->geometry(), d.rect);
+            QCOMPARE(widget->isVisible(), !hidden.contains(d.name));
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                QCOMPARE(label->text(), QString::fromUtf8(d.caption));
+                QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+            } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                QCOMPARE(button->text(), QString::fromUtf8(d.caption));
+                QVERIFY(!button->isDefault());
+                QVERIFY(!button->autoDefault());
+            } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+                QCOMPARE(edit->text(), QString());
+            }
+        }
+        QVERIFY(qobject_cast<DriveListBox*>(control(dialog, "Drive1")));
+        QVERIFY(qobject_cast<FolderListBox*>(control(dialog, "Dir1")));
+        QVERIFY(qobject_cast<FileListBox*>(control(dialog, "File1")));
+        QVERIFY(qobject_cast<QLineEdit*>(control(dialog, "Text1")));
+
+        // Read out by the caption beside them: as their name, or through the label relation
+        // (a combo box on Linux reads its current drive as its name and its label by relation).
+        for (const auto& [name, label] : captionedBy) {
+            QWidget* widget = control(dialog, name);
+            QCOMPARE(widget->accessibleName(), control<QLabel>(dialog, label)->text());
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(face);
+            bool labelled = face->text(QAccessible::Name) == widget->accessibleName();
+            for (const auto& [other, relation] : face->relations(QAccessible::Label))
+                labelled = labelled || other->object() == control(dialog, label);
+            QVERIFY2(labelled, name);
+        }
+
+        // The file list lies above the folder buttons; without it they are in view.
+        for (const char* name : {"Cmd_Add", "Cmd_Del"}) {
+            QWidget* button = control(dialog, name);
+            QWidget* top = dialog.childAt(button->geometry().center());
+            if (hidden.contains("File1"))
+                QCOMPARE(top, button);
+            else
+                QVERIFY(control(dialog, "File1")->isAncestorOf(top) ||
+                        top == control(dialog, "File1"));
+        }
+
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QApplication::focusWidget());
+        focusOrder.append(QApplication::focusWidget()->objectName());
+        for (qsizetype i = 1; i < expectedOrder.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusOrder.append(QApplication::focusWidget()->objectName());
+        }
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(focusOrder, expectedOrder);
+    QCOMPARE(selInfo, before);
+}
+
+void TestFileSelect::placement_data()
+{
+    QTest::addColumn<int>("owner"); // 0 none, 1 hidden, 2 shown
+    QTest::newRow("owner shown") << 2;
+    QTest::newRow("owner not yet shown") << 1;
+    QTest::newRow("no owner") << 0;
+}
+
+void TestFileSelect::placement()
+{
+    QFETCH(int, owner);
+
+    QWidget window;
+    window.setGeometry(40, 50, 420, 300);
+    if (owner == 2) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    const QRect over =
+        owner == 2 ? window.frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
+
+    SelInfo selInfo{kTitle, "5", "", ""};
+    QRect placed;
+    const Opening opening = runChooser(
+        selInfo, [&](file_select3& dialog) { placed = dialog.frameGeometry(); },
+        owner ? &window : nullptr);
+    QVERIFY(opening.seen);
+    // Centred up to the difference between the design frame and the frame actually drawn.
+    const QPoint offset = placed.center() - over.center();
+    QVERIFY2(std::abs(offset.x()) <= 20 && std::abs(offset.y()) <= 20,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain helpers
+
+void TestFileSelect::nearestExistingFolder_data()
+{
+    QTest::addColumn<QString>("path"); // "%D" is a folder holding a/ and file.txt
+    QTest::addColumn<QString>("nearest");
+
+    QTest::newRow("existing") << "%D/a"
+                              << "%D/a";
+    QTest::newRow("missing leaf") << "%D/a/gone"
+                                  << "%D/a";
+    QTest::newRow("missing branch") << "%D/gone/deeper/still"
+                                    << "%D";
+    QTest::newRow("a file") << "%D/file.txt"
+                            << "%D";
+    QTest::newRow("unclean") << "%D/a/../a/./gone/"
+                             << "%D/a";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("empty") << ""
+                           << "/";
+}
+
+void TestFileSelect::nearestExistingFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, nearest);
+
+    TempFolder folder;
+    folder.createFolder("a");
+    folder.createFile("file.txt");
+    QCOMPARE(chooser::nearestExistingFolder(path.replace("%D", folder.path())),
+             nearest.replace("%D", folder.path()));
+}
+
+void TestFileSelect::centredTopLeft_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QRect>("over");
+    QTest::addColumn<QPoint>("topLeft");
+
+    QTest::newRow("inside") << QSize(100, 50) << QRect(100, 100, 300, 150) << QPoint(200, 150);
+    QTest::newRow("owner off the left and top")
+        << QSize(100, 50) << QRect(-300, -200, 200, 100) << QPoint(0, 0);
+    QTest::newRow("owner off the right and bottom")
+        << QSize(100, 50) << QRect(750, 580, 200, 100) << QPoint(700, 550);
+    QTest::newRow("wider than the screen")
+        << QSize(1000, 50) << QRect(0, 0, 200, 100) << QPoint(-400, 25);
+}
+
+void TestFileSelect::centredTopLeft()
+{
+    QFETCH(QSize, outer);
+    QFETCH(QRect, over);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(chooser::centredTopLeft(outer, over, QRect(0, 0, 800, 600)), topLeft);
+}
+
+QTEST_MAIN(TestFileSelect)
+#include "tst_file_select.moc"
