@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,15 @@ TempFolder::TempFolder() : m_dir(QDir::tempPath() + QStringLiteral("/replay-test
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
     m_path = QDir::cleanPath(m_dir.path());
+}
+
+TempFolder::~TempFolder()
+{
+    // Removed by bytes, so that names that are not valid UTF-8 go too (QDir cannot name them).
+    const auto removeOne = [](const char* path, const struct stat*, int, struct FTW*) {
+        return ::remove(path);
+    };
+    ::nftw(QFile::encodeName(m_path).constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 QString TempFolder::filePath(const QString& relative) const

@@ -1,0 +1,153 @@
+// Listing a recording folder of 100,000 files: reading, matching and sorting against a bare
+// directory read of the same folder. The folder is made once per run in the temporary folder.
+//
+//   bench_listing [--benchmark_min_time=0.5] [--benchmark_filter=...]
+
+#include "controls/filelistbox.h"
+#include "controls/filesystem.h"
+#include "controls/namepattern.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRecordings = 100000;
+constexpr int kDays = 25;                     // 1 to 25 March 2026
+constexpr int kPerDay = kRecordings / kDays;  // 4,000
+constexpr int kPerHour = (kPerDay + 23) / 24; // 167, the last hour of a day gets fewer
+constexpr char kLetters[] = "RMBWCARMXD";
+
+QString g_folder;
+
+// 260312-093020BR.hgd: a day, an hour, a minute and second unique within the hour, one further
+// character and an event letter.
+QByteArray recordingName(int i)
+{
+    const int day = 1 + i / kPerDay;
+    const int inDay = i % kPerDay;
+    const int hour = inDay / kPerHour;
+    const int inHour = inDay % kPerHour;
+    const int minute = inHour / 3;
+    const int second = (inHour % 3) * 20 + (i % 20);
+    char name[32];
+    std::snprintf(name, sizeof name, "2603%02d-%02d%02d%02d%c%c.hgd", day, hour, minute, second,
+                  'A' + i % 3, kLetters[i % 10]);
+    return QByteArray(name);
+}
+
+bool makeFolder(const QString& folder)
+{
+    const QByteArray base = QFile::encodeName(folder) + '/';
+    for (int i = 0; i < kRecordings; ++i) {
+        const QByteArray path = base + recordingName(i);
+        const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+// The bare read that the listing is measured against: every name, nothing else.
+void BM_BareDirectoryRead(benchmark::State& state)
+{
+    const QByteArray folder = QFile::encodeName(g_folder);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        std::vector<QByteArray> names;
+        DIR* dir = ::opendir(folder.constData());
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+        count = names.size();
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.counters["files"] = static_cast<double>(count);
+}
+
+void BM_ListMatchingFiles(benchmark::State& state, const char* pattern)
+{
+    const NamePattern compiled{QString::fromLatin1(pattern)};
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const std::vector<QByteArray> names = fsutil::listMatchingFiles(g_folder, compiled);
+        count = names.size();
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.counters["files"] = static_cast<double>(count);
+}
+
+// End to end: the file list reads, matches, sorts, resets its model and lays out and paints
+// the view (offscreen).
+void BM_FileListBoxSetPattern(benchmark::State& state, const char* pattern)
+{
+    FileListBox list;
+    list.resize(300, 400);
+    list.show();
+    list.setPath(g_folder);
+    QApplication::processEvents();
+    const QString text = QString::fromLatin1(pattern);
+    for (auto _ : state) {
+        list.setPattern(text);
+        QApplication::processEvents();
+    }
+    state.counters["files"] = static_cast<double>(list.listCount());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/replay-bench-XXXXXX"));
+    if (!temp.isValid() || !makeFolder(temp.path())) {
+        std::fprintf(stderr, "cannot create the recording folder\n");
+        return EXIT_FAILURE;
+    }
+    g_folder = temp.path();
+
+    const char* const patterns[][2] = {
+        {"day", "260312-*.hgd"},
+        {"day_hour", "260312-09??????.hgd"},
+        {"any_day_hour", "*-09??????.hgd"},
+        {"all", "*.hgd"},
+    };
+    benchmark::RegisterBenchmark("BareDirectoryRead", BM_BareDirectoryRead)
+        ->Unit(benchmark::kMillisecond);
+    for (const auto& [label, pattern] : patterns) {
+        benchmark::RegisterBenchmark((std::string("ListMatchingFiles/") + label).c_str(),
+                                     BM_ListMatchingFiles, pattern)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& [label, pattern] : patterns) {
+        benchmark::RegisterBenchmark((std::string("FileListBoxSetPattern/") + label).c_str(),
+                                     BM_FileListBoxSetPattern, pattern)
+            ->Unit(benchmark::kMillisecond);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return EXIT_FAILURE;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return EXIT_SUCCESS;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QByteArray>
+
+#include <vector>
+
+// The entries of a file list: raw on-disk names, in list order. The display text of an entry is
+// made only when a view asks for it, so a list of 100,000 names costs no conversions up front.
+class FileListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit FileListModel(QObject* parent = nullptr);
+
+    // Replaces all entries (a model reset: views drop their selection).
+    void setNames(std::vector<QByteArray> names);
+
+    int count() const { return static_cast<int>(m_names.size()); }
+    // Raw name of entry `row`; empty when out of range.
+    QByteArray rawName(int row) const;
+    // Display text of entry `row`; empty when out of range.
+    QString displayName(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<QByteArray> m_names;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <string_view>
+#include <vector>
+
+// A file-list pattern: "*" any run of characters (also none), "?" exactly one character, every
+// other character itself, compared without regard to case (Unicode simple case folding) and
+// matched against the whole name. Several patterns may be joined by ";"; a name matches when it
+// matches any of them.
+class NamePattern
+{
+public:
+    explicit NamePattern(const QString& pattern = QStringLiteral("*"));
+    // One pattern only: ";" is an ordinary character here. For a name typed or taken from a list
+    // (the existence test), where ";" is part of the name.
+    static NamePattern single(const QString& pattern);
+
+    const QString& text() const { return m_text; }
+
+    bool matches(QStringView name) const;
+    // The name as it is stored on disk (UTF-8 on Linux; invalid sequences never match a literal
+    // character, but do match "?" and "*" as one character each).
+    bool matchesRaw(std::string_view rawName) const;
+
+private:
+    QString m_text;
+    std::vector<std::vector<char32_t>> m_alternatives; // case-folded code points, '*'/'?' kept
+};

@@ -1,0 +1,259 @@
+#include "controls/folderlistbox.h"
+
+#include "support/tempfolder.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList texts(const QListWidget& list)
+{
+    QStringList result;
+    for (int row = 0; row < list.count(); ++row)
+        result.append(list.item(row)->text());
+    return result;
+}
+
+// The entries shown for `path`: "/" and each folder on the way down to it.
+QStringList ancestors(const QString& path)
+{
+    return QStringList{"/"} + path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+int rowOf(const QListWidget& list, const QString& text)
+{
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.item(row)->text() == text)
+            return row;
+    }
+    return -1;
+}
+
+struct Fixture
+{
+    TempFolder folder;
+    FolderListBox list;
+
+    Fixture()
+    {
+        folder.createFolder("beta/inner");
+        folder.createFolder("Alpha");
+        folder.createFolder(".hidden");
+        folder.createFile("file.vxp");
+        folder.createFifo("pipe");
+        list.resize(300, 600);
+        list.show();
+    }
+
+    QPoint centre(const QString& text) const
+    {
+        return list.visualItemRect(list.item(rowOf(list, text))).center();
+    }
+};
+
+} // namespace
+
+class TestFolderListBox : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void startsAtCurrentFolder();
+    void showsAncestorsAndSubfolders();
+    void rootFolder();
+    void setPathRejectsNonFolders_data();
+    void setPathRejectsNonFolders();
+    void setPathCleansAndSignalsOnlyChanges_data();
+    void setPathCleansAndSignalsOnlyChanges();
+    void singleClickOnlyHighlights();
+    void doubleClickOrEnterOpens();
+    void vanishedFolderDoesNoHarm();
+    void refreshKeepsFolder();
+    void unreadableFolderOpensEmpty();
+};
+
+void TestFolderListBox::startsAtCurrentFolder()
+{
+    FolderListBox list;
+    QCOMPARE(list.path(), QDir::cleanPath(QDir::currentPath()));
+}
+
+void TestFolderListBox::showsAncestorsAndSubfolders()
+{
+    Fixture f;
+    QVERIFY(f.list.setPath(f.folder.path()));
+    QCOMPARE(f.list.path(), f.folder.path());
+    const QStringList above = ancestors(f.folder.path());
+    QCOMPARE(texts(f.list), above + QStringList({"Alpha", "beta"}));
+    // The current folder is the highlighted entry.
+    QCOMPARE(f.list.currentRow(), above.size() - 1);
+}
+
+void TestFolderListBox::rootFolder()
+{
+    FolderListBox list;
+    QVERIFY(list.setPath(QStringLiteral("/")));
+    QCOMPARE(list.path(), QStringLiteral("/"));
+    QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
+    QCOMPARE(list.currentRow(), 0);
+    QVERIFY(rowOf(list, QStringLiteral("tmp")) > 0);
+    QVERIFY(list.setPath(QStringLiteral("//")));
+    QCOMPARE(list.path(), QStringLiteral("/"));
+}
+
+void TestFolderListBox::setPathRejectsNonFolders_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("file") << "file.vxp";
+    QTest::newRow("fifo") << "pipe";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("below a file") << "file.vxp/x";
+    QTest::newRow("empty") << "";
+}
+
+void TestFolderListBox::setPathRejectsNonFolders()
+{
+    QFETCH(QString, relative);
+    Fixture f;
+    QVERIFY(f.list.setPath(f.folder.filePath("beta")));
+    const QStringList before = texts(f.list);
+    QSignalSpy spy(&f.list, &FolderListBox::changed);
+    const QString target = relative.isEmpty() ? QString() : f.folder.filePath(relative);
+    QVERIFY(!f.list.setPath(target));
+    QCOMPARE(f.list.path(), f.folder.filePath("beta"));
+    QCOMPARE(texts(f.list), before);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestFolderListBox::setPathCleansAndSignalsOnlyChanges_data()
+{
+    QTest::addColumn<QString>("given"); // relative to the fixture folder, "@" for the folder
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("signals");
+    QTest::newRow("same folder") << "@"
+                                 << "@" << 0;
+    QTest::newRow("same with trailing separator") << "@/"
+                                                  << "@" << 0;
+    QTest::newRow("same with dots") << "@/beta/../."
+                                    << "@" << 0;
+    QTest::newRow("subfolder") << "@/beta"
+                               << "@/beta" << 1;
+    QTest::newRow("double separators") << "@//beta//inner/"
+                                       << "@/beta/inner" << 1;
+    QTest::newRow("through a link keeps the link") << "@/link"
+                                                   << "@/link" << 1;
+}
+
+void TestFolderListBox::setPathCleansAndSignalsOnlyChanges()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    QFETCH(int, signals);
+    Fixture f;
+    f.folder.createSymlink(f.folder.filePath("beta"), "link");
+    QVERIFY(f.list.setPath(f.folder.path()));
+    QSignalSpy spy(&f.list, &FolderListBox::changed);
+    given.replace(QLatin1Char('@'), f.folder.path());
+    expected.replace(QLatin1Char('@'), f.folder.path());
+    QVERIFY(f.list.setPath(given));
+    QCOMPARE(f.list.path(), expected);
+    QCOMPARE(spy.count(), signals);
+}
+
+void TestFolderListBox::singleClickOnlyHighlights()
+{
+    Fixture f;
+    QVERIFY(f.list.setPath(f.folder.path()));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+    QSignalSpy spy(&f.list, &FolderListBox::changed);
+    QTest::mouseClick(f.list.viewport(), Qt::LeftButton, {}, f.centre("beta"));
+    QCOMPARE(f.list.currentItem()->text(), QStringLiteral("beta"));
+    QCOMPARE(f.list.path(), f.folder.path());
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestFolderListBox::doubleClickOrEnterOpens()
+{
+    Fixture f;
+    QVERIFY(f.list.setPath(f.folder.path()));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+    QSignalSpy spy(&f.list, &FolderListBox::changed);
+
+    QTest::mouseDClick(f.list.viewport(), Qt::LeftButton, {}, f.centre("beta"));
+    QCOMPARE(f.list.path(), f.folder.filePath("beta"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(texts(f.list), ancestors(f.folder.filePath("beta")) + QStringList{"inner"});
+
+    // Enter on an ancestor opens it.
+    f.list.setFocus();
+    f.list.setCurrentRow(rowOf(f.list, f.folder.path().section('/', -1)));
+    QTest::keyClick(&f.list, Qt::Key_Return);
+    QCOMPARE(f.list.path(), f.folder.path());
+    QCOMPARE(spy.count(), 2);
+
+    // Arrow to a subfolder, Enter.
+    f.list.setCurrentRow(rowOf(f.list, QStringLiteral("Alpha")));
+    QTest::keyClick(&f.list, Qt::Key_Down);
+    QTest::keyClick(&f.list, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(f.list.path(), f.folder.filePath("beta"));
+    QCOMPARE(spy.count(), 3);
+
+    // Opening the folder already open changes nothing.
+    f.list.setCurrentRow(rowOf(f.list, QStringLiteral("beta")));
+    QTest::keyClick(&f.list, Qt::Key_Return);
+    QCOMPARE(spy.count(), 3);
+}
+
+void TestFolderListBox::vanishedFolderDoesNoHarm()
+{
+    Fixture f;
+    f.folder.createFolder("gone");
+    QVERIFY(f.list.setPath(f.folder.path()));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+    QVERIFY(rowOf(f.list, "gone") > 0);
+    QVERIFY(QDir(f.folder.filePath("gone")).removeRecursively());
+    QSignalSpy spy(&f.list, &FolderListBox::changed);
+
+    QTest::mouseDClick(f.list.viewport(), Qt::LeftButton, {}, f.centre("gone"));
+    QCOMPARE(f.list.path(), f.folder.path());
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(rowOf(f.list, "gone"), -1);
+
+    // The open folder itself vanishes: refreshing shows no subfolders and keeps the path.
+    QVERIFY(f.list.setPath(f.folder.filePath("beta/inner")));
+    QVERIFY(QDir(f.folder.filePath("beta/inner")).removeRecursively());
+    f.list.refresh();
+    QCOMPARE(f.list.path(), f.folder.filePath("beta/inner"));
+    QCOMPARE(texts(f.list), ancestors(f.folder.filePath("beta/inner")));
+}
+
+void TestFolderListBox::refreshKeepsFolder()
+{
+    Fixture f;
+    QVERIFY(f.list.setPath(f.folder.path()));
+    f.folder.createFolder("gamma");
+    QSignalSpy spy(&f.list, &FolderListBox::changed);
+    f.list.refresh();
+    QCOMPARE(f.list.path(), f.folder.path());
+    QVERIFY(rowOf(f.list, "gamma") > 0);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestFolderListBox::unreadableFolderOpensEmpty()
+{
+    if (::geteuid() == 0)
+        QSKIP("permissions do not restrict root");
+    Fixture f;
+    f.folder.createFolder("locked/sub");
+    QVERIFY(QFile::setPermissions(f.folder.filePath("locked"), QFileDevice::ExeOwner));
+    QVERIFY(f.list.setPath(f.folder.filePath("locked")));
+    QCOMPARE(texts(f.list), ancestors(f.folder.filePath("locked")));
+    QFile::setPermissions(f.folder.filePath("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QTEST_MAIN(TestFolderListBox)
+#include "test_folderlistbox.moc"
