@@ -1,0 +1,552 @@
+#include "replay/replay.h"
+
+#include "common/twips.h"
+#include "controls/drivelistbox.h"
+#include "controls/filelistbox.h"
+#include "controls/filesystem.h"
+#include "controls/folderlistbox.h"
+#include "controls/messages.h"
+#include "file_select/file_select3.h"
+#include "playback/mediaplayback.h"
+#include "replay/parafile.h"
+#include "replay/recordingname.h"
+#include "replay/resizerule.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kDesignCaption = QStringLiteral("事件錄影查詢");
+const QString kLoadedCaption = QStringLiteral("事件錄影資料查詢：");
+const QString kBadFileSuffix = QStringLiteral(" 不正確參數檔");
+const QString kBadFileMessage = QStringLiteral("不正確參數檔");
+const QString kDeleteAllQuestion = QStringLiteral("確定刪除所有檔案??");
+constexpr qint64 kEventSliceMs = 8;
+
+bool unlinkFile(const QByteArray& nativePath)
+{
+    // unlink() removes a name: a link goes, never what it points to, and a folder never goes.
+    return !nativePath.isEmpty() && ::unlink(nativePath.constData()) == 0;
+}
+
+// A regular file (after following links) whose name is not hidden.
+bool isOrdinaryFile(const QByteArray& nativePath)
+{
+    struct stat st
+    {};
+    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const qsizetype slash = nativePath.lastIndexOf('/');
+    return !nativePath.mid(slash + 1).startsWith('.');
+}
+
+bool hasWildcard(const QString& text)
+{
+    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
+}
+
+QLabel* captionLabel(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    label->setPalette(pal);
+    return label;
+}
+
+void fitCaption(QLabel* label)
+{
+    QFont font = label->font();
+    const int room = label->width() - 2;
+    for (int px = QFontInfo(font).pixelSize(); px > 8; --px) {
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= room)
+            break;
+        font.setPixelSize(px - 1);
+    }
+    label->setFont(font);
+}
+
+QLabel* valueLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    label->setAutoFillBackground(true);
+    label->setBackgroundRole(QPalette::Base);
+    label->setForegroundRole(QPalette::Text);
+    return label;
+}
+
+} // namespace
+
+Replay::Replay(ProgramState& state, ReplayServices services, QWidget* parent)
+    : QWidget(parent), m_state(state), m_services(std::move(services))
+{
+    if (!m_services.removeFile)
+        m_services.removeFile = unlinkFile;
+    if (!m_services.today)
+        m_services.today = [] { return QDate::currentDate(); };
+    createControls();
+    connectHandlers();
+}
+
+Replay::~Replay() = default;
+
+void Replay::createControls()
+{
+    setObjectName(QStringLiteral("Replay"));
+    setWindowTitle(kDesignCaption);
+    resize(twipsToPx(8040), twipsToPx(5970));
+
+    // Created in tab order, so the focus chain follows the design without further work.
+    txtRecFile = new QLineEdit(this);
+    txtRecFile->setObjectName(QStringLiteral("txtRecFile"));
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(8.25);
+    txtRecFile->setFont(arial);
+    txtRecFile->setAccessibleName(QStringLiteral("影像檔案路徑"));
+
+    const auto makeCaption = [this](int index, const QString& text) {
+        Label1[index] = captionLabel(this, text);
+        Label1[index]->setObjectName(QStringLiteral("Label1_%1").arg(index));
+    };
+    makeCaption(0, QStringLiteral("影像日期"));
+    makeCaption(1, QStringLiteral("影像時間"));
+    makeCaption(2, QStringLiteral("事件類別"));
+
+    Drive1 = new DriveListBox(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Dir1 = new FolderListBox(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    File1 = new FileListBox(this);
+    File1->setObjectName(QStringLiteral("File1"));
+
+    makeCaption(3, QStringLiteral("影像位置選擇"));
+    makeCaption(4, QStringLiteral("錄影磁碟"));
+    makeCaption(5, QStringLiteral("資料夾位置"));
+    makeCaption(6, QStringLiteral("影像清單"));
+
+    Command1[0] = new QPushButton(QStringLiteral("刪除本檔"), this);
+    Command1[0]->setObjectName(QStringLiteral("Command1_0"));
+
+    for (int index : {2, 1, 0}) {
+        Label9[index] = valueLabel(this);
+        Label9[index]->setObjectName(QStringLiteral("Label9_%1").arg(index));
+    }
+
+    Command3 = new QPushButton(QStringLiteral("參數檔載入"), this);
+    Command3->setObjectName(QStringLiteral("Command3"));
+
+    DTPicker1 = new QDateEdit(m_services.today(), this);
+    DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
+    DTPicker1->setCalendarPopup(true);
+    // Year, month and day in the same form as the recording date field, so that the date fits
+    // beside the calendar button.
+    DTPicker1->setDisplayFormat(QStringLiteral("yy/MM/dd"));
+
+    makeCaption(8, QStringLiteral("日期選擇"));
+    makeCaption(9, QStringLiteral("時刻選擇"));
+
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(true);
+    for (int hour = 0; hour < 24; ++hour)
+        Combo1->addItem(QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')));
+    Combo1->setCurrentIndex(0);
+    Combo1->setEditText(QStringLiteral("00"));
+
+    Command2 = new QPushButton(QStringLiteral("顯示全部檔案"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+
+    Check1 = new QCheckBox(QStringLiteral("連續播放"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+
+    Command1[1] = new QPushButton(QStringLiteral("全部刪除"), this);
+    Command1[1]->setObjectName(QStringLiteral("Command1_1"));
+
+    MediaPlayBack1 = m_services.playback ? m_services.playback : new PlaceholderPlayback;
+    MediaPlayBack1->setParent(this);
+    MediaPlayBack1->setObjectName(QStringLiteral("MediaPlayBack1"));
+    MediaPlayBack1->setAccessibleName(QStringLiteral("影像播放"));
+    MediaPlayBack1->setFocusPolicy(Qt::StrongFocus);
+    m_services.playback = nullptr;
+
+    Option1Group = new QButtonGroup(this);
+    Option1Group->setExclusive(true);
+    const auto makeSpeed = [this](int index, const QString& caption) {
+        auto* button = new QToolButton(this);
+        button->setText(caption);
+        button->setCheckable(true);
+        button->setAutoRaise(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setObjectName(QStringLiteral("Option1_%1").arg(index));
+        button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
+        Option1[index] = button;
+        Option1Group->addButton(button, index);
+    };
+    makeSpeed(2, QStringLiteral("x2"));
+    makeSpeed(1, QStringLiteral("x1"));
+    makeSpeed(4, QStringLiteral("x4"));
+    makeSpeed(8, QStringLiteral("x8"));
+    makeCaption(7, QStringLiteral("播放速度"));
+    makeSpeed(16, QStringLiteral("16"));
+
+    // Design rectangles, twips.
+    txtRecFile->setGeometry(twipsRect(2895, 930, 4890, 315));
+    Label1[0]->setGeometry(twipsRect(2880, 90, 1005, 195));
+    Label1[1]->setGeometry(twipsRect(2880, 360, 1005, 195));
+    Label1[2]->setGeometry(twipsRect(2880, 630, 1005, 195));
+    Drive1->setGeometry(twipsRect(1215, 480, 1455, 300));
+    Dir1->setGeometry(twipsRect(135, 1110, 2535, 1140));
+    File1->setGeometry(twipsRect(135, 3360, 2535, 1890));
+    Label1[3]->setGeometry(twipsRect(135, 165, 1005, 195));
+    Label1[4]->setGeometry(twipsRect(135, 525, 1005, 195));
+    Label1[5]->setGeometry(twipsRect(135, 840, 1005, 195));
+    Label1[6]->setGeometry(twipsRect(135, 3090, 1005, 195));
+    Command1[0]->setGeometry(twipsRect(135, 5475, 1185, 285));
+    Label9[2]->setGeometry(twipsRect(3960, 630, 2175, 240));
+    Label9[1]->setGeometry(twipsRect(3960, 360, 2175, 240));
+    Label9[0]->setGeometry(twipsRect(3960, 90, 2175, 240));
+    Command3->setGeometry(twipsRect(1260, 120, 1395, 285));
+    DTPicker1->setGeometry(twipsRect(1350, 2325, 1320, 285));
+    Label1[8]->setGeometry(twipsRect(135, 2370, 1005, 195));
+    Label1[9]->setGeometry(twipsRect(135, 2730, 1005, 195));
+    Combo1->setGeometry(twipsRect(1350, 2685, 690, 300));
+    Command2->setGeometry(twipsRect(1350, 3045, 1320, 285));
+    Check1->setGeometry(twipsRect(6270, 90, 1185, 240));
+    Command1[1]->setGeometry(twipsRect(1530, 5475, 1140, 285));
+    MediaPlayBack1->setGeometry(twipsRect(2865, 1440, 4935, 4320));
+    Option1[2]->setGeometry(twipsRect(6510, 585, 300, 285));
+    Option1[1]->setGeometry(twipsRect(6225, 585, 300, 285));
+    Option1[4]->setGeometry(twipsRect(6810, 585, 300, 285));
+    Option1[8]->setGeometry(twipsRect(7110, 585, 300, 285));
+    Label1[7]->setGeometry(twipsRect(6240, 375, 1470, 195));
+    Option1[16]->setGeometry(twipsRect(7410, 585, 300, 285));
+
+    // Explicit focus chain in the design's tab order (labels take no focus).
+    const QList<QWidget*> chain = {txtRecFile,  Drive1,         Dir1,       File1,      Command1[0],
+                                   Command3,    DTPicker1,      Combo1,     Command2,   Check1,
+                                   Command1[1], MediaPlayBack1, Option1[2], Option1[1], Option1[4],
+                                   Option1[8],  Option1[16]};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+
+    // Assistive technology: lists and fields are named after the caption beside them; value
+    // fields keep their value as what is read out and carry the caption as description.
+    Drive1->setAccessibleName(Label1[4]->text());
+    Dir1->setAccessibleName(Label1[5]->text());
+    File1->setAccessibleName(Label1[6]->text());
+    DTPicker1->setAccessibleName(Label1[8]->text());
+    Combo1->setAccessibleName(Label1[9]->text());
+    for (int index = 0; index < 3; ++index)
+        Label9[index]->setAccessibleDescription(Label1[index]->text());
+
+    // A caption wider than its label (CJK fonts vary) is set a little smaller rather than cut.
+    for (QLabel* label : Label1) {
+        if (label)
+            fitCaption(label);
+    }
+
+    Command1[0]->setEnabled(false);
+    Command1[1]->setEnabled(false);
+
+    // The lists start at the process's current drive and folder with every recording listed.
+    const QString current = QDir::currentPath();
+    Drive1->setDrive(current);
+    Dir1->setPath(current);
+    File1->setPattern(recording::kAllPattern);
+    File1->setPath(Dir1->path());
+}
+
+void Replay::connectHandlers()
+{
+    connect(Drive1, &DriveListBox::changed, this, &Replay::Drive1_Change);
+    connect(Dir1, &FolderListBox::changed, this, &Replay::Dir1_Change);
+    connect(File1, &FileListBox::clicked, this, &Replay::File1_Click);
+    connect(DTPicker1, &QDateEdit::dateChanged, this, &Replay::DTPicker1_Change);
+    connect(Combo1, &QComboBox::activated, this, &Replay::Combo1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Replay::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Replay::Command3_Click);
+    connect(Command1[0], &QPushButton::clicked, this, [this] { Command1_Click(0); });
+    connect(Command1[1], &QPushButton::clicked, this, [this] { Command1_Click(1); });
+    connect(Option1Group, &QButtonGroup::idClicked, this, &Replay::Option1_Click);
+    connect(MediaPlayBack1, &MediaPlayBack::PlaybackEnded, this,
+            &Replay::MediaPlayBack1_PlaybackEnded);
+}
+
+// ---- start-up and size ------------------------------------------------------------------------
+
+void Replay::Form_Load()
+{
+    Command3_Click();
+
+    const QSignalBlocker blocker(DTPicker1);
+    DTPicker1->setDate(m_services.today());
+    File1->setPattern(recording::dayPattern(DTPicker1->date()));
+
+    const QSizeF outer = outerSizeTwips();
+    init_height = static_cast<qint16>(qRound(outer.height()));
+    init_width = static_cast<qint16>(qRound(outer.width()));
+    // Window managers get the minimum too, so that they do not offer smaller sizes at all.
+    setMinimumSize(clientFromOuterTwips(QSizeF(init_width, init_height)));
+}
+
+QSizeF Replay::outerSizeTwips() const
+{
+    return outerTwipsFromClient(size());
+}
+
+void Replay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void Replay::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}
+
+void Replay::Form_Resize()
+{
+    resize::Input in;
+    if (windowState() & Qt::WindowMinimized)
+        in.state = resize::WindowState::Minimized;
+    else if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        in.state = resize::WindowState::Maximized;
+    const QSizeF outer = outerSizeTwips();
+    in.outerWidth = static_cast<float>(outer.width());
+    in.outerHeight = static_cast<float>(outer.height());
+    in.minWidth = init_width;
+    in.minHeight = init_height;
+    in.areaLeft = static_cast<float>(pxToTwips(MediaPlayBack1->x()));
+    in.areaTop = static_cast<float>(pxToTwips(MediaPlayBack1->y()));
+
+    const resize::Outcome out = resize::apply(in);
+    if (out.areaWidth || out.areaHeight) {
+        const int w =
+            out.areaWidth ? std::max(0, twipsToPx(*out.areaWidth)) : MediaPlayBack1->width();
+        const int h =
+            out.areaHeight ? std::max(0, twipsToPx(*out.areaHeight)) : MediaPlayBack1->height();
+        MediaPlayBack1->resize(w, h);
+    }
+    setOuterSizeTwips(out.windowWidth, out.windowHeight);
+}
+
+void Replay::setOuterSizeTwips(std::optional<float> width, std::optional<float> height)
+{
+    if (!width && !height)
+        return;
+    // The pass for the new size has already been folded into the outcome; the resize event that
+    // follows runs the rule once more for the same size and changes nothing.
+    const QSizeF outer = outerSizeTwips();
+    const QSize client = clientFromOuterTwips(
+        QSizeF(width ? *width : outer.width(), height ? *height : outer.height()));
+    resize(client);
+}
+
+// ---- parameter file ---------------------------------------------------------------------------
+
+void Replay::Command3_Click()
+{
+    SelInfo& sel_info = m_state.sel_info;
+    sel_info[0] = QStringLiteral("伺服器參數檔載入");
+    sel_info[1] = QStringLiteral("5");
+    {
+        file_select3 chooser(sel_info, this);
+        chooser.exec();
+    }
+    if (sel_info[2].isEmpty())
+        return;
+    if (sel_info[1] != QLatin1String("1"))
+        return;
+    setWindowTitle(kLoadedCaption + sel_info[2]);
+    if (para_read(sel_info[2])) {
+        // An empty or missing recording folder leaves the lists where they are.
+        const QString folder = paraText(m_state.para_data[21]);
+        if (!folder.isEmpty())
+            Dir1->setPath(folder);
+    } else {
+        setWindowTitle(windowTitle() + kBadFileSuffix);
+    }
+}
+
+bool Replay::para_read(const QString& para_fname)
+{
+    if (readParameterFile(para_fname, m_state.para_data))
+        return true;
+    messages::showMessage(this, kBadFileMessage);
+    return false;
+}
+
+// ---- recording list and filters ---------------------------------------------------------------
+
+void Replay::Drive1_Change()
+{
+    Dir1->setPath(DriveListBox::currentFolderOf(Drive1->drive()));
+}
+
+void Replay::Dir1_Change()
+{
+    File1->setPath(Dir1->path());
+}
+
+void Replay::DTPicker1_Change()
+{
+    File1->setPattern(recording::dayPattern(DTPicker1->date()));
+}
+
+void Replay::Combo1_Click()
+{
+    const QString hour = recording::formatHour(Combo1->currentText());
+    File1->setPattern(recording::hourPattern(File1->pattern(), hour));
+}
+
+void Replay::Command2_Click()
+{
+    File1->setPattern(recording::kAllPattern);
+    File1->refresh();
+}
+
+// ---- playback ---------------------------------------------------------------------------------
+
+void Replay::File1_Click()
+{
+    if (del_busy == 1)
+        return;
+    Label9[0]->clear();
+    Label9[1]->clear();
+    const QString name = File1->fileName();
+    txtRecFile->setText(fsutil::joinPath(Dir1->path(), name));
+    Label9[0]->setText(recording::dateText(name));
+    Label9[1]->setText(recording::timeText(name));
+    Label9[2]->setText(recording::eventText(name));
+    MediaPlayBack1->LoadFlag(false);
+    m_openedNativePath = fsutil::joinNativePath(Dir1->path(), File1->rawFileName());
+    MediaPlayBack1->MediaFile(m_openedNativePath);
+    MediaPlayBack1->Play();
+    if (Check1->isChecked())
+        MediaPlayBack1->ContinuousPlay(true);
+    Command1[0]->setEnabled(true);
+    Command1[1]->setEnabled(true);
+}
+
+void Replay::Option1_Click(int Index)
+{
+    MediaPlayBack1->PlaySpeed(static_cast<qint32>(Index));
+}
+
+void Replay::MediaPlayBack1_PlaybackEnded()
+{
+    if (!Check1->isChecked())
+        return;
+    const int next = File1->listIndex() + 1;
+    if (next < File1->listCount())
+        File1->setListIndex(next);
+}
+
+// ---- deleting ---------------------------------------------------------------------------------
+
+void Replay::Command1_Click(int Index)
+{
+    del_busy = 1;
+    MediaPlayBack1->Stop();
+    MediaPlayBack1->MediaFile(QByteArray());
+    bool refresh = false;
+    if (Index == 0) {
+        refresh = deleteThisFile();
+    } else if (Index == 1) {
+        refresh = deleteAllListed();
+    }
+    del_busy = 0;
+    if (refresh)
+        File1->refresh();
+}
+
+bool Replay::deleteThisFile()
+{
+    const QString text = txtRecFile->text();
+    if (text.isEmpty())
+        return false;
+    // The field holds what the window put there unless the user edited it; then the exact bytes
+    // of the opened file are used, never a name that display conversion changed.
+    const bool unchanged =
+        !m_openedNativePath.isEmpty() && text == fsutil::displayName(m_openedNativePath);
+    const QByteArray nativePath = unchanged ? m_openedNativePath : fsutil::nativePath(text);
+    // A text with "*" or "?" names one file exactly; it is never taken as a pattern here.
+    const bool exists = (unchanged || hasWildcard(text)) ? isOrdinaryFile(nativePath)
+                                                         : fsutil::anyOrdinaryFileMatches(text);
+    if (!exists)
+        return false;
+    m_services.removeFile(nativePath);
+    Label9[0]->clear();
+    Label9[1]->clear();
+    txtRecFile->clear();
+    m_openedNativePath.clear();
+    return true;
+}
+
+bool Replay::deleteAllListed()
+{
+    // What is deleted is fixed when the user answers Yes: the folder and the names listed then.
+    // The controls that would change the list are off from the question until the loop ends, so
+    // no event that runs meanwhile can change the list; a click into the list moves the highlight
+    // but changes nothing that is deleted.
+    setListControlsEnabled(false);
+    if (!messages::askYesNo(this, kDeleteAllQuestion)) {
+        setListControlsEnabled(true);
+        return false;
+    }
+    const QString folder = File1->path();
+    const int count = File1->listCount();
+    std::vector<QByteArray> names;
+    names.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        names.push_back(File1->rawList(i));
+
+    // Pending events (input, painting, the playback control's) run between deletions, at the
+    // first deletion and then whenever 8 ms have passed: often enough that the window never
+    // feels stuck, rarely enough that painting the moving highlight does not cost more than the
+    // deleting itself.
+    QElapsedTimer sinceEvents;
+    for (int i = 0; i < count; ++i) {
+        File1->setListIndex(i); // opens nothing while del_busy holds 1
+        if (!sinceEvents.isValid() || sinceEvents.elapsed() >= kEventSliceMs) {
+            QApplication::processEvents();
+            sinceEvents.start();
+        }
+        m_services.removeFile(fsutil::joinNativePath(folder, names[static_cast<size_t>(i)]));
+    }
+    setListControlsEnabled(true);
+    return true;
+}
+
+void Replay::setListControlsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Drive1, Dir1, DTPicker1, Combo1, Command2,
+                                                      Command3, Command1[0], Command1[1]})
+        w->setEnabled(enabled);
+}

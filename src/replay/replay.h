@@ -1,0 +1,115 @@
+#pragma once
+
+#include "common/programstate.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class DriveListBox;
+class FileListBox;
+class FolderListBox;
+class MediaPlayBack;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// What the window needs from outside, replaceable in tests.
+struct ReplayServices
+{
+    // The playback control; the window takes it over. A placeholder area when null.
+    MediaPlayBack* playback = nullptr;
+    // Today's date, read once at start-up.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // Removes one file (never a folder) by its exact bytes on disk; true on success.
+    std::function<bool(const QByteArray& nativePath)> removeFile;
+};
+
+// The main window: the recording folder and its filters on the left, the selected recording's
+// fields, the speed buttons and the playback area on the right.
+//
+// Controls and handlers carry the names of the window's design (File1, Command1_Click, ...);
+// control arrays are std::arrays indexed like the design's.
+class Replay : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Replay(ProgramState& state, ReplayServices services = {}, QWidget* parent = nullptr);
+    ~Replay() override;
+
+    // Start-up: load a parameter file, open on today's recordings, store the minimum size. Run
+    // once, before the window is first shown.
+    void Form_Load();
+    // The resize rule, for the window's present size and state.
+    void Form_Resize();
+
+    // Loading a parameter file through the chooser ("參數檔載入").
+    void Command3_Click();
+    // Reads the parameter file into para_data; shows "不正確參數檔" and returns false on failure.
+    bool para_read(const QString& para_fname);
+
+    // The window's outer size in twips (client area plus the design frame).
+    QSizeF outerSizeTwips() const;
+    qint16 initWidth() const { return init_width; }
+    qint16 initHeight() const { return init_height; }
+    int delBusy() const { return del_busy; }
+
+    // The controls, by their design names. Arrays hold nullptr at indexes the design lacks.
+    QLineEdit* txtRecFile = nullptr;
+    std::array<QLabel*, 10> Label1{};
+    std::array<QLabel*, 3> Label9{};
+    DriveListBox* Drive1 = nullptr;
+    FolderListBox* Dir1 = nullptr;
+    FileListBox* File1 = nullptr;
+    std::array<QPushButton*, 2> Command1{};
+    QPushButton* Command3 = nullptr;
+    QDateEdit* DTPicker1 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    MediaPlayBack* MediaPlayBack1 = nullptr;
+    std::array<QAbstractButton*, 17> Option1{}; // indexes 1, 2, 4, 8, 16
+    QButtonGroup* Option1Group = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+
+    void Drive1_Change();
+    void Dir1_Change();
+    void DTPicker1_Change();
+    void Combo1_Click();
+    void Command2_Click();
+    void File1_Click();
+    void Option1_Click(int Index);
+    void MediaPlayBack1_PlaybackEnded();
+    void Command1_Click(int Index);
+
+    bool deleteThisFile();
+    bool deleteAllListed();
+    void setListControlsEnabled(bool enabled);
+    void setOuterSizeTwips(std::optional<float> width, std::optional<float> height);
+
+    ProgramState& m_state;
+    ReplayServices m_services;
+    // The exact bytes of the path last handed to the playback control, so that deleting it never
+    // goes through a name changed by display conversion.
+    QByteArray m_openedNativePath;
+    qint16 init_width = 0;
+    qint16 init_height = 0;
+    int del_busy = 0;
+    bool m_inResize = false;
+};

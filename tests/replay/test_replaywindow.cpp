@@ -1,0 +1,636 @@
+#include "common/twips.h"
+#include "controls/drivelistbox.h"
+#include "controls/filelistbox.h"
+#include "controls/folderlistbox.h"
+#include "replay/replay.h"
+#include "support/modalhelper.h"
+#include "support/recordingplayback.h"
+#include "support/tempfolder.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QDate kToday(2026, 3, 15);
+
+// A window on a temporary recording folder, with a playback double and a fixed "today".
+struct Fixture
+{
+    explicit Fixture(const QStringList& files = {})
+    {
+        folder.createFiles(files);
+        previousCurrent = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        ReplayServices services;
+        services.playback = playback = new RecordingPlayback;
+        services.today = [] { return kToday; };
+        services.removeFile = [this](const QByteArray& path) {
+            removed.append(QString::fromUtf8(path));
+            if (removeDelayMs > 0)
+                QThread::msleep(removeDelayMs); // a slow disk or network share
+            return !failing.contains(QString::fromUtf8(path)) &&
+                   QFile::remove(QString::fromUtf8(path));
+        };
+        window = std::make_unique<Replay>(state, services);
+    }
+    ~Fixture() { QDir::setCurrent(previousCurrent); }
+
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int i = 0; i < window->File1->listCount(); ++i)
+            names << window->File1->list(i);
+        return names;
+    }
+    void pickDate(const QDate& date)
+    {
+        // A user's change always changes the date: picking the date shown is no change.
+        if (window->DTPicker1->date() == date)
+            window->DTPicker1->setDate(date.addDays(1));
+        window->DTPicker1->setDate(date);
+    }
+    void pickHour(int hour)
+    {
+        // As a user does: open the list and pick the item with the keyboard.
+        QComboBox* combo = window->Combo1;
+        combo->setCurrentIndex(hour);
+        Q_EMIT combo->activated(hour);
+    }
+
+    TempFolder folder;
+    QString previousCurrent;
+    ProgramState state;
+    RecordingPlayback* playback = nullptr;
+    QStringList removed;
+    QStringList failing;
+    unsigned long removeDelayMs = 0;
+    std::unique_ptr<Replay> window;
+};
+
+const QStringList kDayFiles = {
+    "260315-093012AR.hgd",
+    "260315-094500AD.hgd",
+    "260315-170000AM.hgd",
+    "260315-09ABCDEFR.hgd", // seven characters between hour and extension
+    "260314-093000AE.hgd",
+    "260401-090000AC.hgd",
+    "x.hgd",
+    "notes.txt"};
+
+} // namespace
+
+class TestReplayWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controlsAtTheirDesignPlaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips");
+        const auto row = [](const char* name, const QString& caption, QRect r) {
+            QTest::newRow(name) << QString::fromLatin1(name) << caption << r;
+        };
+        row("txtRecFile", "", QRect(2895, 930, 4890, 315));
+        row("Label1_0", "影像日期", QRect(2880, 90, 1005, 195));
+        row("Label1_1", "影像時間", QRect(2880, 360, 1005, 195));
+        row("Label1_2", "事件類別", QRect(2880, 630, 1005, 195));
+        row("Drive1", "", QRect(1215, 480, 1455, 300));
+        row("Dir1", "", QRect(135, 1110, 2535, 1140));
+        row("File1", "", QRect(135, 3360, 2535, 1890));
+        row("Label1_3", "影像位置選擇", QRect(135, 165, 1005, 195));
+        row("Label1_4", "錄影磁碟", QRect(135, 525, 1005, 195));
+        row("Label1_5", "資料夾位置", QRect(135, 840, 1005, 195));
+        row("Label1_6", "影像清單", QRect(135, 3090, 1005, 195));
+        row("Command1_0", "刪除本檔", QRect(135, 5475, 1185, 285));
+        row("Label9_2", "", QRect(3960, 630, 2175, 240));
+        row("Label9_1", "", QRect(3960, 360, 2175, 240));
+        row("Label9_0", "", QRect(3960, 90, 2175, 240));
+        row("Command3", "參數檔載入", QRect(1260, 120, 1395, 285));
+        row("DTPicker1", "", QRect(1350, 2325, 1320, 285));
+        row("Label1_8", "日期選擇", QRect(135, 2370, 1005, 195));
+        row("Label1_9", "時刻選擇", QRect(135, 2730, 1005, 195));
+        row("Combo1", "", QRect(1350, 2685, 690, 300));
+        row("Command2", "顯示全部檔案", QRect(1350, 3045, 1320, 285));
+        row("Check1", "連續播放", QRect(6270, 90, 1185, 240));
+        row("Command1_1", "全部刪除", QRect(1530, 5475, 1140, 285));
+        row("Option1_2", "x2", QRect(6510, 585, 300, 285));
+        row("Option1_1", "x1", QRect(6225, 585, 300, 285));
+        row("Option1_4", "x4", QRect(6810, 585, 300, 285));
+        row("Option1_8", "x8", QRect(7110, 585, 300, 285));
+        row("Label1_7", "播放速度", QRect(6240, 375, 1470, 195));
+        row("Option1_16", "16", QRect(7410, 585, 300, 285));
+    }
+    void controlsAtTheirDesignPlaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        Fixture f;
+        auto* w = f.window->findChild<QWidget*>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->geometry(), twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        if (auto* label = qobject_cast<QLabel*>(w))
+            QCOMPARE(label->text(), caption);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            QCOMPARE(button->text(), caption);
+    }
+
+    void initialState()
+    {
+        Fixture f;
+        Replay& w = *f.window;
+        QCOMPARE(w.windowTitle(), QStringLiteral("事件錄影查詢"));
+        QCOMPARE(w.size(), QSize(536, 398)); // 8040 x 5970 twips
+        QCOMPARE(w.outerSizeTwips(), QSizeF(8160, 6480));
+        QCOMPARE(w.MediaPlayBack1->geometry(), twipsRect(2865, 1440, 4935, 4320));
+        QVERIFY(!w.Command1[0]->isEnabled());
+        QVERIFY(!w.Command1[1]->isEnabled());
+        QVERIFY(!w.Check1->isChecked());
+        QCOMPARE(w.Option1Group->checkedId(), -1);
+        QCOMPARE(w.Combo1->currentText(), QStringLiteral("00"));
+        QCOMPARE(w.Combo1->count(), 24);
+        QCOMPARE(w.Combo1->itemText(23), QStringLiteral("23"));
+        QVERIFY(w.Combo1->isEditable());
+        QCOMPARE(w.File1->pattern(), QStringLiteral("*.hgd"));
+        QCOMPARE(w.Dir1->path(), f.folder.path());
+        QCOMPARE(w.File1->path(), f.folder.path());
+        for (QLabel* value : w.Label9)
+            QVERIFY(value->text().isEmpty());
+        QVERIFY(w.txtRecFile->text().isEmpty());
+        QCOMPARE(w.txtRecFile->font().pointSizeF(), 8.25);
+        QCOMPARE(w.initWidth(), qint16(0));
+        QCOMPARE(w.initHeight(), qint16(0));
+        // The speed buttons are one exclusive group whose ids are the speed factors, in one row.
+        QCOMPARE(w.Option1Group->buttons().size(), 5);
+        QVERIFY(w.Option1Group->exclusive());
+        int lastX = -1;
+        for (int id : {1, 2, 4, 8, 16}) {
+            QAbstractButton* b = w.Option1Group->button(id);
+            QVERIFY(b);
+            QVERIFY(b->x() > lastX);
+            lastX = b->x();
+        }
+        QCOMPARE(w.Label1[0]->palette().color(QPalette::Window), QColor(192, 192, 192));
+        QCOMPARE(w.Label1[0]->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+        QCOMPARE(w.Label9[0]->frameShape(), QFrame::Box);
+        QVERIFY(f.playback->calls.isEmpty());
+    }
+
+    void tabOrder()
+    {
+        Fixture f;
+        const QStringList expected = {
+            "txtRecFile", "Drive1",    "Dir1",      "File1",     "Command1_0", "Command3",
+            "DTPicker1",  "Combo1",    "Command2",  "Check1",    "Command1_1", "MediaPlayBack1",
+            "Option1_2",  "Option1_1", "Option1_4", "Option1_8", "Option1_16"};
+        QWidget* w = f.window->txtRecFile;
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            do {
+                w = w->nextInFocusChain();
+            } while (w->focusPolicy() == Qt::NoFocus || w->objectName().isEmpty() ||
+                     !expected.contains(w->objectName()));
+            QCOMPARE(w->objectName(), expected[i]);
+        }
+    }
+
+    void accessibleNames()
+    {
+        Fixture f;
+        QCOMPARE(f.window->File1->accessibleName(), QStringLiteral("影像清單"));
+        QCOMPARE(f.window->Dir1->accessibleName(), QStringLiteral("資料夾位置"));
+        QCOMPARE(f.window->Drive1->accessibleName(), QStringLiteral("錄影磁碟"));
+        QCOMPARE(f.window->DTPicker1->accessibleName(), QStringLiteral("日期選擇"));
+        QCOMPARE(f.window->Combo1->accessibleName(), QStringLiteral("時刻選擇"));
+        QCOMPARE(f.window->Label9[0]->accessibleDescription(), QStringLiteral("影像日期"));
+    }
+
+    // The pattern moves between the four kinds as dates, hours and "show all" are picked.
+    void patternTransitions_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("listed");
+        const QString all = "*.hgd";
+        const QString day = "260315-*.hgd";
+        const QString dayHour = "260315-09??????.hgd";
+        const QString anyDayHour = "*-09??????.hgd";
+        const QStringList april = {"260401-090000AC.hgd"};
+        const QStringList at17 = {"260315-170000AM.hgd"};
+        QTest::newRow("all, date") << all << "date 260401"
+                                   << "260401-*.hgd" << april;
+        QTest::newRow("all, hour") << all << "hour 09" << anyDayHour
+                                   << QStringList{"260314-093000AE.hgd", "260315-093012AR.hgd",
+                                                  "260315-094500AD.hgd", "260401-090000AC.hgd"};
+        QTest::newRow("all, show all") << all << "all" << all
+                                       << QStringList{"260314-093000AE.hgd",
+                                                      "260315-093012AR.hgd",
+                                                      "260315-094500AD.hgd",
+                                                      "260315-09ABCDEFR.hgd",
+                                                      "260315-170000AM.hgd",
+                                                      "260401-090000AC.hgd",
+                                                      "x.hgd"};
+        QTest::newRow("day, date") << day << "date 260401"
+                                   << "260401-*.hgd" << april;
+        QTest::newRow("day, hour") << day << "hour 09" << dayHour
+                                   << QStringList{"260315-093012AR.hgd", "260315-094500AD.hgd"};
+        QTest::newRow("day, show all") << day << "all" << all << QStringList{};
+        QTest::newRow("day and hour, date") << dayHour << "date 260401"
+                                            << "260401-*.hgd" << april;
+        QTest::newRow("day and hour, hour") << dayHour << "hour 17"
+                                            << "260315-17??????.hgd" << at17;
+        QTest::newRow("day and hour, show all") << dayHour << "all" << all << QStringList{};
+        QTest::newRow("hour of any day, date") << anyDayHour << "date 260401"
+                                               << "260401-*.hgd" << april;
+        QTest::newRow("hour of any day, hour") << anyDayHour << "hour 17"
+                                               << "*-17??????.hgd" << at17;
+        QTest::newRow("hour of any day, show all") << anyDayHour << "all" << all << QStringList{};
+        QTest::newRow("a date in 2099") << day << "date 990315"
+                                        << "990315-*.hgd" << QStringList{};
+    }
+    void patternTransitions()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, action);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, listed);
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.File1->setPattern(start);
+        const QString hourBefore = w.Combo1->currentText();
+        const QDate dateBefore = w.DTPicker1->date();
+        if (action.startsWith("date ")) {
+            const QString d = action.mid(5);
+            f.pickDate(QDate(2000 + d.left(2).toInt(), d.mid(2, 2).toInt(), d.mid(4, 2).toInt()));
+            QCOMPARE(w.Combo1->currentText(), hourBefore);
+        } else if (action.startsWith("hour ")) {
+            f.pickHour(action.mid(5).toInt());
+            QCOMPARE(w.DTPicker1->date(), dateBefore);
+        } else {
+            QTest::mouseClick(w.Command2, Qt::LeftButton);
+        }
+        QCOMPARE(w.File1->pattern(), expected);
+        if (!(action == "all" && listed.isEmpty()))
+            QCOMPARE(f.listed(), listed);
+        QCOMPARE(w.File1->listIndex(), -1);
+    }
+
+    void showAllReadsTheFolderAgain()
+    {
+        Fixture f({"260315-093012AR.hgd"});
+        QCOMPARE(f.window->File1->listCount(), 1);
+        f.folder.createFile("260315-100000AR.hgd");
+        QTest::mouseClick(f.window->Command2, Qt::LeftButton);
+        QCOMPARE(f.window->File1->listCount(), 2);
+    }
+
+    void openingAnotherFolderKeepsThePattern()
+    {
+        Fixture f(kDayFiles);
+        f.folder.createFiles({"sub/260315-120000AR.hgd", "sub/260316-120000AR.hgd"});
+        Replay& w = *f.window;
+        f.pickDate(kToday.addDays(1));
+        f.pickDate(kToday);
+        QCOMPARE(w.File1->pattern(), QStringLiteral("260315-*.hgd"));
+        QSignalSpy clicked(w.File1, &FileListBox::clicked);
+        QVERIFY(w.Dir1->setPath(f.folder.filePath("sub")));
+        QCOMPARE(w.File1->path(), f.folder.filePath("sub"));
+        QCOMPARE(f.listed(), QStringList{"260315-120000AR.hgd"});
+        QCOMPARE(clicked.count(), 0);
+    }
+
+    void selectingOpensAndPlays()
+    {
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.File1->setPattern("260315-*.hgd");
+        w.File1->setListIndex(0);
+        const QString path = f.folder.path() + "/260315-093012AR.hgd";
+        QCOMPARE(w.Label9[0]->text(), QStringLiteral("26/03/15"));
+        QCOMPARE(w.Label9[1]->text(), QStringLiteral("09:30:12"));
+        QCOMPARE(w.Label9[2]->text(), QStringLiteral("門鈴"));
+        QCOMPARE(w.txtRecFile->text(), path);
+        QCOMPARE(f.playback->take(),
+                 QStringList({"LoadFlag(false)", "MediaFile(" + path + ")", "Play()"}));
+        QVERIFY(w.Command1[0]->isEnabled());
+        QVERIFY(w.Command1[1]->isEnabled());
+
+        // With continuous play checked, ContinuousPlay(true) follows Play.
+        w.Check1->setChecked(true);
+        w.File1->setListIndex(1);
+        QCOMPARE(f.playback->take().last(), QStringLiteral("ContinuousPlay(true)"));
+    }
+
+    void oddNamesStillOpen()
+    {
+        Fixture f({"x.hgd"});
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        QCOMPARE(w.Label9[0]->text(), QStringLiteral("x./hg/d"));
+        QCOMPARE(w.Label9[1]->text(), QStringLiteral("::"));
+        QCOMPARE(w.Label9[2]->text(), QString());
+        QCOMPARE(f.playback->take().size(), 3);
+    }
+
+    void continuousPlay_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<int>("expectedIndex");
+        QTest::newRow("third of five -> fourth") << 2 << true << 3;
+        QTest::newRow("last -> nothing") << 4 << true << 4;
+        QTest::newRow("unchecked -> nothing") << 2 << false << 2;
+        QTest::newRow("after a filter change -1 + 1 = 0") << -1 << true << 0;
+    }
+    void continuousPlay()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, checked);
+        QFETCH(int, expectedIndex);
+        Fixture f({"260315-010000AR.hgd", "260315-020000AR.hgd", "260315-030000AR.hgd",
+                   "260315-040000AR.hgd", "260315-050000AR.hgd"});
+        Replay& w = *f.window;
+        w.File1->setListIndex(selected >= 0 ? selected : 0);
+        if (selected < 0)
+            w.File1->setPattern("*.hgd"); // leaves the list without a selection
+        w.Check1->setChecked(checked);
+        f.playback->take();
+        f.playback->endPlayback();
+        QCOMPARE(w.File1->listIndex(), expectedIndex);
+        const QStringList calls = f.playback->take();
+        if (expectedIndex == selected) {
+            QVERIFY(calls.isEmpty());
+        } else {
+            const QString path = f.folder.path() + "/" + w.File1->list(expectedIndex);
+            QCOMPARE(calls, QStringList({"LoadFlag(false)", "MediaFile(" + path + ")", "Play()",
+                                         "ContinuousPlay(true)"}));
+        }
+    }
+
+    void continuousPlayOnAnEmptyList()
+    {
+        Fixture f;
+        f.window->Check1->setChecked(true);
+        f.playback->endPlayback();
+        QCOMPARE(f.window->File1->listIndex(), -1);
+        QVERIFY(f.playback->calls.isEmpty());
+    }
+
+    void checkingContinuousPlaySendsNothing()
+    {
+        Fixture f({"260315-010000AR.hgd", "260315-020000AR.hgd"});
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        f.playback->take();
+        w.Check1->setChecked(true);
+        w.Check1->setChecked(false);
+        w.Check1->setChecked(true);
+        QVERIFY(f.playback->calls.isEmpty());
+    }
+
+    void speedIsSetOnceAndKept()
+    {
+        Fixture f({"260315-010000AR.hgd", "260315-020000AR.hgd"});
+        Replay& w = *f.window;
+        QTest::mouseClick(w.Option1[16], Qt::LeftButton);
+        QCOMPARE(f.playback->take(), QStringList{"PlaySpeed(16)"});
+        QCOMPARE(w.Option1Group->checkedId(), 16);
+        w.File1->setListIndex(0);
+        QVERIFY(!f.playback->take().join(' ').contains("PlaySpeed"));
+        QTest::mouseClick(w.Option1[2], Qt::LeftButton);
+        QCOMPARE(f.playback->take(), QStringList{"PlaySpeed(2)"});
+        QVERIFY(!w.Option1[16]->isChecked());
+    }
+
+    void deleteThisFile()
+    {
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.File1->setPattern("260315-*.hgd");
+        w.File1->setListIndex(0);
+        const QString path = f.folder.path() + "/260315-093012AR.hgd";
+        f.playback->take();
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(f.playback->take(), QStringList({"Stop()", "MediaFile()"}));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(f.removed, QStringList{path});
+        QVERIFY(w.Label9[0]->text().isEmpty());
+        QVERIFY(w.Label9[1]->text().isEmpty());
+        QCOMPARE(w.Label9[2]->text(), QStringLiteral("門鈴"));
+        QVERIFY(w.txtRecFile->text().isEmpty());
+        QVERIFY(!f.listed().contains("260315-093012AR.hgd"));
+        QCOMPARE(w.delBusy(), 0);
+        QVERIFY(w.Command1[0]->isEnabled() && w.Command1[1]->isEnabled());
+    }
+
+    // Cases where "delete this file" deletes nothing: the list is not read again and the fields
+    // stay, but playback has been stopped and released.
+    void deleteThisFileDeletesNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty field") << "";
+        QTest::newRow("file already gone") << "@/260315-093012AR.hgd";
+        QTest::newRow("a folder") << "@/sub";
+        QTest::newRow("a hidden file") << "@/.260315-093012AR.hgd";
+        QTest::newRow("wildcard naming no file exactly") << "@/*.hgd";
+        QTest::newRow("question marks") << "@/260315-0?????????.hgd";
+    }
+    void deleteThisFileDeletesNothing()
+    {
+        QFETCH(QString, text);
+        Fixture f(
+            {"260315-094500AD.hgd", "260315-170000AM.hgd", "sub/a.hgd", ".260315-093012AR.hgd"});
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        text.replace("@", f.folder.path());
+        w.txtRecFile->setText(text);
+        f.folder.createFile("260315-999999AR.hgd"); // shows whether the list is read again
+        f.playback->take();
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(f.playback->take(), QStringList({"Stop()", "MediaFile()"}));
+        QVERIFY(f.removed.isEmpty());
+        QCOMPARE(w.txtRecFile->text(), text);
+        QCOMPARE(w.Label9[0]->text(), QStringLiteral("26/03/15"));
+        QCOMPARE(w.File1->listCount(), 2);
+        QVERIFY(QFileInfo::exists(f.folder.filePath("sub")));
+        QVERIFY(QFileInfo::exists(f.folder.filePath(".260315-093012AR.hgd")));
+        QCOMPARE(w.delBusy(), 0);
+        // The next selection opens a recording again.
+        w.File1->setListIndex(1);
+        QCOMPARE(f.playback->take().size(), 3);
+    }
+
+    // A field with "*" that exactly names a file deletes that one file and no other match.
+    void deleteThisFileTakesWildcardsLiterally()
+    {
+        Fixture f({"a*.hgd", "ab.hgd", "ac.hgd"});
+        Replay& w = *f.window;
+        w.File1->setListIndex(1);
+        w.txtRecFile->setText(f.folder.filePath("a*.hgd"));
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(f.listed(), QStringList({"ab.hgd", "ac.hgd"}));
+    }
+
+    void deleteThisFileRemovesALinkNotItsTarget()
+    {
+        Fixture f({"keep/260315-010000AR.hgd"});
+        f.folder.createSymlink(f.folder.filePath("keep/260315-010000AR.hgd"),
+                               "260315-020000AR.hgd");
+        Replay& w = *f.window;
+        w.File1->refresh();
+        QCOMPARE(f.listed(), QStringList{"260315-020000AR.hgd"});
+        w.File1->setListIndex(0);
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QVERIFY(!QFileInfo(f.folder.filePath("260315-020000AR.hgd")).isSymLink());
+        QVERIFY(QFile::exists(f.folder.filePath("keep/260315-010000AR.hgd")));
+    }
+
+    void deleteAllAnsweredNo()
+    {
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        f.playback->take();
+        QStringList seen;
+        modal::answerNextMessageBox(QMessageBox::No, &seen);
+        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+        QCOMPARE(seen, QStringList{"確定刪除所有檔案??"});
+        QCOMPARE(f.playback->take(), QStringList({"Stop()", "MediaFile()"}));
+        QVERIFY(f.removed.isEmpty());
+        QCOMPARE(w.File1->listIndex(), 0); // not read again
+        QCOMPARE(w.delBusy(), 0);
+    }
+
+    void deleteAllDeletesTheListedDayInOrder()
+    {
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        f.pickDate(kToday);
+        w.File1->setListIndex(1);
+        const QString opened = w.txtRecFile->text();
+        const QStringList listed = f.listed();
+        QCOMPARE(listed.size(), 4);
+        f.playback->take();
+        modal::answerNextMessageBox(QMessageBox::Yes);
+        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+        QStringList expected;
+        for (const QString& name : listed)
+            expected << f.folder.path() + "/" + name;
+        QCOMPARE(f.removed, expected);
+        QCOMPARE(f.playback->take(), QStringList({"Stop()", "MediaFile()"})); // none opened
+        QCOMPARE(w.File1->listCount(), 0);
+        QVERIFY(QFile::exists(f.folder.filePath("260314-093000AE.hgd")));
+        QVERIFY(QFile::exists(f.folder.filePath("x.hgd")));
+        QCOMPARE(w.txtRecFile->text(), opened);
+        QCOMPARE(w.Label9[2]->text(), QStringLiteral("門窗感應器"));
+        QVERIFY(w.Command1[0]->isEnabled() && w.Command1[1]->isEnabled());
+        QVERIFY(w.Dir1->isEnabled() && w.DTPicker1->isEnabled() && w.Command3->isEnabled());
+        QCOMPARE(w.delBusy(), 0);
+    }
+
+    void deleteAllWithAnEmptyList()
+    {
+        Fixture f({"260101-010000AR.hgd"});
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        f.pickDate(kToday);
+        QCOMPARE(w.File1->listCount(), 0);
+        QStringList seen;
+        modal::answerNextMessageBox(QMessageBox::Yes, &seen);
+        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(f.removed.isEmpty());
+        QVERIFY(QFileInfo(f.folder.path()).isDir());
+        QCOMPARE(w.delBusy(), 0);
+    }
+
+    void deleteAllSkipsAFileThatCannotBeDeleted()
+    {
+        const QStringList five = {"260315-010000AR.hgd", "260315-020000AR.hgd",
+                                  "260315-030000AR.hgd", "260315-040000AR.hgd",
+                                  "260315-050000AR.hgd"};
+        Fixture f(five);
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        f.failing << f.folder.filePath(five[2]);
+        QStringList seen;
+        modal::answerNextMessageBox(QMessageBox::Yes, &seen);
+        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+        QCOMPARE(seen.size(), 1); // the question, no failure message
+        QCOMPARE(f.removed.size(), 5);
+        QCOMPARE(f.listed(), QStringList{five[2]});
+    }
+
+    // The user picking another date while the loop runs does not change what is deleted.
+    void deleteAllIsFixedAtYes()
+    {
+        const QStringList files = {"260315-010000AR.hgd", "260315-020000AR.hgd",
+                                   "260315-030000AR.hgd", "260316-010000AR.hgd"};
+        Fixture f(files);
+        f.removeDelayMs = 20; // long enough that events run between any two deletions
+        Replay& w = *f.window;
+        f.pickDate(kToday);
+        w.File1->setListIndex(0);
+        bool triedDuringLoop = false;
+        auto* timer = new QTimer(w.File1);
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            if (w.delBusy() != 1 || f.removed.isEmpty() || triedDuringLoop)
+                return; // once the loop has begun
+            triedDuringLoop = true;
+            QVERIFY(!w.DTPicker1->isEnabled() && !w.Command2->isEnabled());
+            w.DTPicker1->setDate(kToday.addDays(1)); // what a user's edit would do
+            w.Command2->click();
+        });
+        timer->start(0);
+        modal::answerNextMessageBox(QMessageBox::Yes);
+        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+        timer->stop();
+        QVERIFY(triedDuringLoop);
+        QCOMPARE(f.removed.size(), 3);
+        QVERIFY(QFile::exists(f.folder.filePath("260316-010000AR.hgd")));
+    }
+
+    void selectionWhileDeletingOpensNothing()
+    {
+        Fixture f({"260315-010000AR.hgd", "260315-020000AR.hgd"});
+        f.removeDelayMs = 20;
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        const QString text = w.txtRecFile->text();
+        f.playback->take();
+        bool clickedDuringLoop = false;
+        auto* timer = new QTimer(w.File1);
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            if (w.delBusy() != 1 || f.removed.isEmpty() || clickedDuringLoop)
+                return;
+            clickedDuringLoop = true;
+            w.File1->setListIndex(1);
+        });
+        timer->start(0);
+        modal::answerNextMessageBox(QMessageBox::Yes);
+        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+        timer->stop();
+        QVERIFY(clickedDuringLoop);
+        QCOMPARE(f.playback->take(), QStringList({"Stop()", "MediaFile()"}));
+        QCOMPARE(w.txtRecFile->text(), text);
+    }
+};
+
+QTEST_MAIN(TestReplayWindow)
+#include "test_replaywindow.moc"

@@ -1,0 +1,286 @@
+#include "common/twips.h"
+#include "controls/filelistbox.h"
+#include "controls/folderlistbox.h"
+#include "replay/replay.h"
+#include "support/modalhelper.h"
+#include "support/recordingplayback.h"
+#include "support/tempfolder.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QDate kToday(2026, 3, 15);
+const QString kDesign = QStringLiteral("事件錄影查詢");
+const QString kLoaded = QStringLiteral("事件錄影資料查詢：");
+const QString kSuffix = QStringLiteral(" 不正確參數檔");
+const QString kMessage = QStringLiteral("不正確參數檔");
+
+// 35 fields, one a line, the 22nd naming `folder` (quoted unless told otherwise).
+QByteArray parameterFile(const QString& folder, bool quoted = true, int fields = 35)
+{
+    QByteArray out;
+    for (int i = 0; i < fields; ++i) {
+        if (i == 21)
+            out += (quoted ? "\"" + folder.toUtf8() + "\"" : folder.toUtf8());
+        else
+            out += QByteArray::number(i + 1);
+        out += "\r\n";
+    }
+    return out;
+}
+
+// What the user does in the chooser.
+enum class Chooser
+{
+    Pick,
+    Cancel,
+    CloseFrame
+};
+
+void inChooser(Chooser action, const QString& name = {})
+{
+    modal::onNextModal([=](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog)
+            return;
+        switch (action) {
+        case Chooser::Pick:
+            dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(name);
+            dialog->findChild<QPushButton*>(QStringLiteral("Command1_1"))->click();
+            break;
+        case Chooser::Cancel:
+            dialog->findChild<QPushButton*>(QStringLiteral("Command1_2"))->click();
+            break;
+        case Chooser::CloseFrame:
+            dialog->close();
+            break;
+        }
+    });
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        records = folder.createFolder("rec");
+        folder.createFiles({"rec/260315-093012AR.hgd", "rec/260314-093012AR.hgd",
+                            "260315-100000AE.hgd", "260316-100000AE.hgd"});
+        previousCurrent = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        ReplayServices services;
+        services.playback = new RecordingPlayback;
+        services.today = [] { return kToday; };
+        window = std::make_unique<Replay>(state, services);
+    }
+    ~Fixture() { QDir::setCurrent(previousCurrent); }
+
+    TempFolder folder;
+    QString records;
+    QString previousCurrent;
+    ProgramState state;
+    std::unique_ptr<Replay> window;
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Start-up whatever the chooser's outcome: today's day pattern, hour box "00", minimum stored.
+    void startUp_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("inRecords");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("cancelled")
+            << int(Chooser::Cancel) << QByteArray() << false << kDesign << QStringList{};
+        QTest::newRow("closed by its frame")
+            << int(Chooser::CloseFrame) << QByteArray() << false << kDesign << QStringList{};
+        QTest::newRow("valid file") << int(Chooser::Pick) << parameterFile("@/rec") << true
+                                    << kLoaded + "@/cfg.vxp" << QStringList{};
+        QTest::newRow("34 fields")
+            << int(Chooser::Pick) << parameterFile("@/rec", true, 34) << false
+            << kLoaded + "@/cfg.vxp" + kSuffix << QStringList{kMessage};
+    }
+    void startUp()
+    {
+        QFETCH(int, action);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, inRecords);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, messages);
+        Fixture f;
+        content.replace("@", f.folder.path().toUtf8());
+        caption.replace("@", f.folder.path());
+        f.folder.createFile("cfg.vxp", content);
+        modal::MessageBoxCollector boxes;
+        inChooser(static_cast<Chooser>(action), "cfg.vxp");
+        f.window->Form_Load();
+        Replay& w = *f.window;
+        QCOMPARE(w.windowTitle(), caption);
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(w.Dir1->path(), inRecords ? f.records : f.folder.path());
+        QCOMPARE(w.File1->path(), w.Dir1->path());
+        QCOMPARE(w.DTPicker1->date(), kToday);
+        QCOMPARE(w.File1->pattern(), QStringLiteral("260315-*.hgd"));
+        QCOMPARE(w.File1->listCount(), 1);
+        QCOMPARE(w.Combo1->currentText(), QStringLiteral("00"));
+        QCOMPARE(w.initWidth(), qint16(8160));
+        QCOMPARE(w.initHeight(), qint16(6480));
+        QCOMPARE(w.minimumSize(), QSize(536, 398));
+        QCOMPARE(f.state.sel_info[0], QStringLiteral("伺服器參數檔載入"));
+    }
+
+    // The caption over repeated loads: the suffix never accumulates, success clears it, a chooser
+    // closed by its frame changes nothing though entry 2 still holds the earlier path.
+    void captionOverRepeatedLoads()
+    {
+        Fixture f;
+        f.folder.createFile("good.vxp", parameterFile(f.records));
+        f.folder.createFile("bad.vxp", "1,2,3\r\n");
+        const QString good = kLoaded + f.folder.filePath("good.vxp");
+        const QString bad = kLoaded + f.folder.filePath("bad.vxp") + kSuffix;
+        Replay& w = *f.window;
+        modal::MessageBoxCollector boxes;
+
+        inChooser(Chooser::Pick, "bad.vxp");
+        w.Command3_Click();
+        QCOMPARE(w.windowTitle(), bad);
+        inChooser(Chooser::Pick, "bad.vxp");
+        w.Command3_Click();
+        QCOMPARE(w.windowTitle(), bad);
+        QCOMPARE(boxes.texts(), QStringList({kMessage, kMessage}));
+        QCOMPARE(w.Dir1->path(), f.folder.path());
+
+        inChooser(Chooser::Pick, "good.vxp");
+        w.Command3_Click();
+        QCOMPARE(w.windowTitle(), good);
+        QCOMPARE(w.Dir1->path(), f.records);
+
+        QVERIFY(QDir(f.records).mkdir("other"));
+        w.Dir1->setPath(f.records + "/other");
+        inChooser(Chooser::CloseFrame);
+        w.Command3_Click();
+        QCOMPARE(f.state.sel_info[2], f.folder.filePath("good.vxp"));
+        QCOMPARE(w.windowTitle(), good);
+        QCOMPARE(w.Dir1->path(), f.records + "/other");
+
+        inChooser(Chooser::Cancel);
+        w.Command3_Click();
+        QCOMPARE(f.state.sel_info[1], QStringLiteral("3"));
+        QCOMPARE(w.windowTitle(), good);
+        QCOMPARE(boxes.texts().size(), 2);
+    }
+
+    // Files that read fine but whose recording folder cannot be opened: no message, no suffix,
+    // the lists stay where they were.
+    void folderThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("entry21");
+        QTest::newRow("empty") << "";
+        QTest::newRow("missing folder") << "@/missing";
+        QTest::newRow("a file") << "@/bad.txt";
+        QTest::newRow("a Windows path") << "D:\\Record";
+        QTest::newRow("a number") << "2024";
+    }
+    void folderThatCannotBeOpened()
+    {
+        QFETCH(QString, entry21);
+        Fixture f;
+        entry21.replace("@", f.folder.path());
+        f.folder.createFile("bad.txt", "x");
+        f.folder.createFile("cfg.vxp", parameterFile(entry21));
+        modal::MessageBoxCollector boxes;
+        inChooser(Chooser::Pick, "cfg.vxp");
+        f.window->Command3_Click();
+        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("cfg.vxp"));
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(f.window->Dir1->path(), f.folder.path());
+        QCOMPARE(f.state.para_data[0].toString(), QStringLiteral("1"));
+    }
+
+    // The recording folder is set as text, quoted or not, in UTF-8 or Big5, with the drive list
+    // left alone.
+    void recordingFolderNames_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("subfolder");
+        QTest::newRow("unquoted") << parameterFile("@/rec", false) << "rec";
+        QTest::newRow("quoted comma") << parameterFile("@/rec,old") << "rec,old";
+        QTest::newRow("UTF-8 Chinese") << parameterFile("@/錄影") << "錄影";
+        // "@/錄影" in Big5: 錄 = BF FD, 影 = BC76
+        QTest::newRow("Big5 Chinese")
+            << QByteArray(
+                   "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n"
+                   "14\r\n15\r\n16\r\n17\r\n18\r\n19\r\n20\r\n21\r\n\"@/\xBF\xFD\xBC\x76\"\r\n"
+                   "23\r\n24\r\n25\r\n26\r\n27\r\n28\r\n29\r\n30\r\n31\r\n32\r\n33\r\n34\r\n"
+                   "35\r\n")
+            << "錄影";
+    }
+    void recordingFolderNames()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, subfolder);
+        Fixture f;
+        f.folder.createFile(subfolder + "/260315-093012AR.hgd");
+        content.replace("@", f.folder.path().toUtf8());
+        f.folder.createFile("cfg.vxp", content);
+        inChooser(Chooser::Pick, "cfg.vxp");
+        f.window->Command3_Click();
+        QCOMPARE(f.window->Dir1->path(), f.folder.filePath(subfolder));
+        QCOMPARE(f.window->File1->path(), f.folder.filePath(subfolder));
+        QCOMPARE(f.window->File1->list(f.window->File1->listCount() - 1),
+                 QStringLiteral("260315-093012AR.hgd"));
+    }
+
+    // A chooser result holding a wildcard pattern passes the chooser's existence test but opens
+    // no file here.
+    void wildcardResult()
+    {
+        Fixture f;
+        f.folder.createFile("cfg.vxp", parameterFile(f.records));
+        modal::MessageBoxCollector boxes;
+        inChooser(Chooser::Pick, "*.vxp");
+        f.window->Command3_Click();
+        QCOMPARE(f.state.sel_info[2], f.folder.filePath("*.vxp"));
+        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("*.vxp") + kSuffix);
+        QCOMPARE(boxes.texts(), QStringList{kMessage});
+        QCOMPARE(f.window->Dir1->path(), f.folder.path());
+    }
+
+    // The message is shown while the caption holds the path without the suffix.
+    void suffixComesAfterTheMessage()
+    {
+        Fixture f;
+        f.folder.createFile("bad.vxp", "");
+        QString captionDuringMessage;
+        inChooser(Chooser::Pick, "bad.vxp");
+        QTimer::singleShot(0, [&] {
+            modal::onNextModal([&](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    captionDuringMessage = f.window->windowTitle();
+                    box->accept();
+                }
+            });
+        });
+        f.window->Command3_Click();
+        QCOMPARE(captionDuringMessage, kLoaded + f.folder.filePath("bad.vxp"));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
