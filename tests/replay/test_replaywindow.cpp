@@ -209,6 +209,22 @@ private Q_SLOTS:
         }
     }
 
+    // The playback area follows the window's size by the resize rule; nothing else moves.
+    void playbackAreaFollowsTheWindow()
+    {
+        Fixture f;
+        Replay& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect fileList = w.File1->geometry();
+        w.resize(800, 600);                                      // outer 12120 x 9510 twips
+        QTRY_COMPARE(w.MediaPlayBack1->size(), QSize(594, 491)); // 8905 x 7370 twips
+        QCOMPARE(w.MediaPlayBack1->pos(), twipsRect(2865, 1440, 0, 0).topLeft());
+        QCOMPARE(w.File1->geometry(), fileList);
+        w.resize(536, 398);
+        QTRY_COMPARE(w.MediaPlayBack1->size(), twipsRect(0, 0, 4945, 4340).size());
+    }
+
     void accessibleNames()
     {
         Fixture f;
