@@ -1,0 +1,196 @@
+// Playback figures for a 20 s 1280x720 25 fps H.264 recording in the playback area:
+//   - time from MediaFile + Play to the first picture drawn,
+//   - the speed reached at x16, as a share of 16,
+//   - processor time and peak memory while playing at x1.
+//
+// bench_playback [--size WxH] [clip]
+// The area is 329x288 (its design size) unless --size says otherwise. Runs on the offscreen
+// platform unless QT_QPA_PLATFORM names another.
+
+#include "playback/mpvplayback.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double kClipSeconds = 20;
+constexpr int kTimeoutMs = 120000;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Resident and peak resident memory of the process, in MiB, from /proc/self/status.
+std::pair<double, double> memoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = 0;
+    double peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const auto value = [&] {
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+            };
+            if (line.startsWith("VmRSS:"))
+                rss = value();
+            else if (line.startsWith("VmHWM:"))
+                peak = value();
+        }
+    }
+    return {rss, peak};
+}
+
+// Runs the event loop until `signal` of `sender` fires; returns the wait in ms, -1 on timeout.
+template <typename Signal>
+double waitFor(const MpvPlayback* sender, Signal signal)
+{
+    QEventLoop loop;
+    bool fired = false;
+    const auto connection = QObject::connect(sender, signal, &loop, [&] {
+        fired = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    loop.exec();
+    QObject::disconnect(connection);
+    return fired ? clock.nsecsElapsed() / 1e6 : -1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QSize areaSize(329, 288);
+    QByteArray clip = REPLAY_BENCH_CLIP;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
+            const QStringList wh = args[++i].split(QLatin1Char('x'));
+            areaSize = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        } else {
+            clip = QFile::encodeName(args[i]);
+        }
+    }
+    if (!QFile::exists(QFile::decodeName(clip))) {
+        std::fprintf(stderr, "clip %s not found\n", clip.constData());
+        return 1;
+    }
+
+    QTextStream out(stdout);
+    const auto [rssStart, peakStart] = memoryMiB();
+
+    MpvPlayback area(QByteArrayLiteral("null"));
+    area.resize(areaSize);
+    area.show();
+    QApplication::processEvents();
+
+    out << "clip: " << QFile::decodeName(clip) << "\n";
+    out << "area: " << areaSize.width() << "x" << areaSize.height() << " (platform "
+        << QGuiApplication::platformName() << ")\n\n";
+
+    // 1. MediaFile + Play to the first picture of the file: the very first open, opens with
+    //    nothing open before, and opens that replace a file playing at that moment.
+    const auto openAndTime = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        area.MediaFile(clip);
+        area.Play();
+        return waitFor(&area, &MpvPlayback::frameRendered) < 0 ? -1.0 : clock.nsecsElapsed() / 1e6;
+    };
+    const auto settle = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const double cold = openAndTime();
+    std::vector<double> fromClosed;
+    std::vector<double> replacing;
+    for (int run = 0; run < 10; ++run) {
+        area.Stop();
+        area.MediaFile(QByteArray());
+        settle(200);
+        fromClosed.push_back(openAndTime());
+        settle(300);
+        replacing.push_back(openAndTime());
+        settle(300);
+    }
+    area.Stop();
+    area.MediaFile(QByteArray());
+    const auto summary = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return QStringLiteral("median %1 ms, max %2 ms")
+            .arg(values[values.size() / 2], 0, 'f', 1)
+            .arg(values.back(), 0, 'f', 1);
+    };
+    out << "first picture after MediaFile+Play (goal < 100 ms):\n"
+        << "  first open of the program: " << Qt::fixed << qSetRealNumberPrecision(1) << cold
+        << " ms\n"
+        << "  nothing open before (10 runs): " << summary(fromClosed) << "\n"
+        << "  replacing a playing file (10 runs): " << summary(replacing) << "\n";
+
+    // 2. The whole clip at x1: processor time and memory.
+    int frames = 0;
+    QObject::connect(&area, &MpvPlayback::frameRendered, [&] { ++frames; });
+    area.PlaySpeed(1);
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    area.MediaFile(clip);
+    area.Play();
+    area.ContinuousPlay(true);
+    const bool endedAtX1 = waitFor(&area, &MediaPlayBack::PlaybackEnded) >= 0;
+    const double wallX1 = wall.nsecsElapsed() / 1e9;
+    const double cpuX1 = cpuSeconds() - cpuBefore;
+    const int framesX1 = frames;
+    const auto [rssX1, peakX1] = memoryMiB();
+    out << "x1: " << (endedAtX1 ? "" : "DID NOT END ") << "played in " << qSetRealNumberPrecision(2)
+        << wallX1 << " s, " << framesX1 << " pictures drawn, processor time " << cpuX1 << " s ("
+        << qSetRealNumberPrecision(1) << 100 * cpuX1 / wallX1 << "% of one core)\n";
+    out << "memory: before the area " << rssStart << " MiB, after playing at x1 " << rssX1
+        << " MiB, peak " << peakX1 << " MiB   goal < 150 MB\n";
+
+    // 3. The whole clip at x16.
+    frames = 0;
+    area.PlaySpeed(16);
+    wall.restart();
+    area.MediaFile(clip);
+    area.Play();
+    area.ContinuousPlay(true);
+    double firstPictureMs = waitFor(&area, &MpvPlayback::frameRendered);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    const bool endedAtX16 =
+        firstPictureMs >= 0 && waitFor(&area, &MediaPlayBack::PlaybackEnded) >= 0;
+    const double playSeconds = sinceFirst.nsecsElapsed() / 1e9;
+    const double totalSeconds = wall.nsecsElapsed() / 1e9;
+    const double achieved = kClipSeconds / playSeconds;
+    out << "x16: " << (endedAtX16 ? "" : "DID NOT END ") << "played in "
+        << qSetRealNumberPrecision(3) << playSeconds << " s from the first picture ("
+        << totalSeconds << " s from MediaFile), " << frames << " pictures drawn\n";
+    out << "x16 achieved: " << qSetRealNumberPrecision(2) << achieved << "x = " << achieved / 16
+        << " of 16   goal >= 0.95\n";
+    out << "peak memory overall: " << qSetRealNumberPrecision(1) << memoryMiB().second << " MiB\n";
+    out.flush();
+    return endedAtX1 && endedAtX16 ? 0 : 1;
+}

@@ -1,0 +1,14 @@
+#include "playback/mediaplayback.h"
+
+#include <QPainter>
+
+PlaceholderPlayback::PlaceholderPlayback(QWidget* parent) : MediaPlayBack(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PlaceholderPlayback::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "playback/recordingcheck.h"
+
+#include <QString>
+
+// What the playback area shows: the reason a recording cannot be played, the elapsed and total
+// time, the speed.
+
+// The short reason shown in the picture area; empty for RecordingProblem::None.
+QString problemText(RecordingProblem problem);
+
+// The reason shown when the player itself gave up on a file; `mpvError` is the player's error
+// code for the failed file.
+QString loadFailureText(int mpvError);
+
+// Shown when the player could not be started at all.
+QString engineFailureText();
+
+// "m:ss", or "h:mm:ss" from one hour on; negative and unknown (NaN) times show as "0:00".
+// Fractions of a second are dropped, so the clock turns when a full second has passed.
+QString clockText(double seconds);
+
+// "elapsed / total", e.g. "0:03 / 0:20".
+QString positionText(double elapsedSeconds, double totalSeconds);
+
+// "x1", "x2", ... "x16".
+QString speedText(int factor);

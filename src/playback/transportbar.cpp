@@ -1,0 +1,224 @@
+#include "playback/transportbar.h"
+
+#include "playback/playbacktexts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSlider>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+enum class Glyph
+{
+    Play,
+    Pause,
+    Stop,
+    FrameBack,
+    FrameForward
+};
+
+constexpr int kIconSize = 12;
+constexpr int kButtonSize = 20;
+
+// Light glyphs that read well on the dark bar whatever the widget style.
+QIcon glyphIcon(Glyph glyph)
+{
+    QIcon icon;
+    for (const auto& [mode, colour] : {std::pair{QIcon::Normal, QColor(230, 230, 230)},
+                                       {QIcon::Disabled, QColor(110, 110, 110)}}) {
+        for (int scale = 1; scale <= 2; ++scale) {
+            QPixmap pixmap(kIconSize * scale, kIconSize * scale);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            const qreal s = kIconSize;
+            auto triangle = [&](qreal left, qreal right) {
+                QPainterPath path;
+                path.moveTo(left, 1);
+                path.lineTo(right, s / 2);
+                path.lineTo(left, s - 1);
+                path.closeSubpath();
+                p.drawPath(path);
+            };
+            switch (glyph) {
+            case Glyph::Play:
+                triangle(2, s - 1);
+                break;
+            case Glyph::Pause:
+                p.drawRect(QRectF(2, 1, 3, s - 2));
+                p.drawRect(QRectF(s - 5, 1, 3, s - 2));
+                break;
+            case Glyph::Stop:
+                p.drawRect(QRectF(2, 2, s - 4, s - 4));
+                break;
+            case Glyph::FrameBack:
+                p.drawRect(QRectF(1, 1, 2, s - 2));
+                triangle(s - 1, 4);
+                break;
+            case Glyph::FrameForward:
+                triangle(1, s - 4);
+                p.drawRect(QRectF(s - 3, 1, 2, s - 2));
+                break;
+            }
+            p.end();
+            pixmap.setDevicePixelRatio(scale);
+            icon.addPixmap(pixmap, mode);
+        }
+    }
+    return icon;
+}
+
+QToolButton* makeButton(QWidget* parent, Glyph glyph, const QString& name)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(glyphIcon(glyph));
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setFixedSize(kButtonSize, kButtonSize);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    return button;
+}
+
+} // namespace
+
+TransportBar::TransportBar(QWidget* parent)
+    : QWidget(parent), m_playPause(makeButton(this, Glyph::Play, QStringLiteral("播放"))),
+      m_stop(makeButton(this, Glyph::Stop, QStringLiteral("停止"))),
+      m_frameBack(makeButton(this, Glyph::FrameBack, QStringLiteral("上一格"))),
+      m_frameForward(makeButton(this, Glyph::FrameForward, QStringLiteral("下一格"))),
+      m_slider(new QSlider(Qt::Horizontal, this)), m_time(new QLabel(this)),
+      m_speed(new QLabel(this))
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(32, 32, 32));
+    pal.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    pal.setColor(QPalette::Button, QColor(48, 48, 48));
+    setPalette(pal);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    setFont(small);
+
+    m_playPause->setToolTip(QStringLiteral("播放 / 暫停 (空白鍵)"));
+    m_frameBack->setToolTip(QStringLiteral("上一格 (,)"));
+    m_frameForward->setToolTip(QStringLiteral("下一格 (.)"));
+
+    m_slider->setFocusPolicy(Qt::NoFocus);
+    m_slider->setAccessibleName(QStringLiteral("播放位置"));
+    m_slider->setToolTip(QStringLiteral("播放位置 (← →)"));
+    m_slider->setRange(0, 0);
+    m_slider->setSingleStep(1000);
+    m_slider->setPageStep(5000);
+    m_time->setAccessibleName(QStringLiteral("播放時間"));
+    m_speed->setAccessibleName(QStringLiteral("播放速度"));
+    m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_speed->setAlignment(Qt::AlignCenter);
+    // Wide enough for the longest texts, so that nothing moves while playing.
+    m_time->setMinimumWidth(
+        m_time->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")));
+    m_speed->setMinimumWidth(m_speed->fontMetrics().horizontalAdvance(QStringLiteral("x16")) + 4);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 1, 4, 1);
+    layout->setSpacing(1);
+    layout->addWidget(m_playPause);
+    layout->addWidget(m_stop);
+    layout->addWidget(m_frameBack);
+    layout->addWidget(m_frameForward);
+    layout->addSpacing(3);
+    layout->addWidget(m_slider, 1);
+    layout->addSpacing(3);
+    layout->addWidget(m_time);
+    layout->addSpacing(3);
+    layout->addWidget(m_speed);
+
+    connect(m_playPause, &QToolButton::clicked, this, &TransportBar::playPauseClicked);
+    connect(m_stop, &QToolButton::clicked, this, &TransportBar::stopClicked);
+    connect(m_frameBack, &QToolButton::clicked, this, [this] { Q_EMIT frameStepRequested(-1); });
+    connect(m_frameForward, &QToolButton::clicked, this, [this] { Q_EMIT frameStepRequested(+1); });
+    // Dragging seeks as the handle moves; a click on the groove or a wheel step seeks once.
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int) { seekToSlider(); });
+    connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
+            seekToSlider();
+    });
+
+    setSpeed(1);
+    setFileOpen(false);
+    updateTime();
+}
+
+void TransportBar::setPlaying(bool playing)
+{
+    m_playing = playing;
+    updatePlayButton();
+}
+
+void TransportBar::setDuration(double seconds)
+{
+    m_duration = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    m_slider->setRange(0, static_cast<int>(std::lround(std::min(m_duration, 1e6) * 1000)));
+    updateTime();
+}
+
+void TransportBar::setPosition(double seconds)
+{
+    m_position = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    if (!m_slider->isSliderDown())
+        m_slider->setValue(static_cast<int>(std::lround(std::min(m_position, 1e6) * 1000)));
+    updateTime();
+}
+
+void TransportBar::setSpeed(int factor)
+{
+    m_speed->setText(::speedText(factor));
+}
+
+void TransportBar::setFileOpen(bool open)
+{
+    m_slider->setEnabled(open);
+    m_frameBack->setEnabled(open);
+    m_frameForward->setEnabled(open);
+    if (!open) {
+        setDuration(0);
+        setPosition(0);
+    }
+}
+
+QString TransportBar::timeText() const
+{
+    return m_time->text();
+}
+
+QString TransportBar::speedText() const
+{
+    return m_speed->text();
+}
+
+void TransportBar::updateTime()
+{
+    m_time->setText(positionText(m_position, m_duration));
+}
+
+void TransportBar::updatePlayButton()
+{
+    m_playPause->setIcon(glyphIcon(m_playing ? Glyph::Pause : Glyph::Play));
+    m_playPause->setAccessibleName(m_playing ? QStringLiteral("暫停") : QStringLiteral("播放"));
+}
+
+void TransportBar::seekToSlider()
+{
+    Q_EMIT seekRequested(m_slider->sliderPosition() / 1000.0);
+}

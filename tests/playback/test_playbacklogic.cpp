@@ -1,0 +1,111 @@
+#include "playback/playbacktexts.h"
+#include "playback/recordingcheck.h"
+
+#include "support/tempfolder.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(RecordingProblem)
+
+class TestPlaybackLogic : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void checkRecording_data();
+    void checkRecording();
+    void clockText_data();
+    void clockText();
+};
+
+void TestPlaybackLogic::checkRecording_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<RecordingProblem>("expected");
+
+    QTest::newRow("video file") << "file" << RecordingProblem::None;
+    QTest::newRow("link to a video file") << "link-to-file" << RecordingProblem::None;
+    QTest::newRow("empty file") << "empty" << RecordingProblem::Empty;
+    QTest::newRow("missing") << "missing" << RecordingProblem::Missing;
+    QTest::newRow("below a file") << "below-file" << RecordingProblem::Missing;
+    QTest::newRow("dangling link") << "dangling" << RecordingProblem::Missing;
+    QTest::newRow("folder") << "folder" << RecordingProblem::NotAFile;
+    QTest::newRow("FIFO") << "fifo" << RecordingProblem::NotAFile;
+    QTest::newRow("link to a FIFO") << "link-to-fifo" << RecordingProblem::NotAFile;
+    QTest::newRow("device") << "device" << RecordingProblem::NotAFile;
+    QTest::newRow("no read permission") << "unreadable" << RecordingProblem::NoPermission;
+    QTest::newRow("empty path") << "empty-path" << RecordingProblem::Missing;
+}
+
+void TestPlaybackLogic::checkRecording()
+{
+    QFETCH(QString, kind);
+    QFETCH(RecordingProblem, expected);
+
+    TempFolder folder;
+    const QString file = folder.createFile(QStringLiteral("260315-093012AR.hgd"), "not empty");
+    QByteArray path;
+    if (kind == QLatin1String("file")) {
+        path = QFile::encodeName(file);
+    } else if (kind == QLatin1String("link-to-file")) {
+        path = QFile::encodeName(folder.createSymlink(file, QStringLiteral("l.hgd")));
+    } else if (kind == QLatin1String("empty")) {
+        path = QFile::encodeName(folder.createFile(QStringLiteral("e.hgd")));
+    } else if (kind == QLatin1String("missing")) {
+        path = QFile::encodeName(folder.filePath(QStringLiteral("gone.hgd")));
+    } else if (kind == QLatin1String("below-file")) {
+        path = QFile::encodeName(file + QStringLiteral("/x.hgd"));
+    } else if (kind == QLatin1String("dangling")) {
+        path = QFile::encodeName(
+            folder.createSymlink(folder.filePath(QStringLiteral("gone")), QStringLiteral("d.hgd")));
+    } else if (kind == QLatin1String("folder")) {
+        path = QFile::encodeName(folder.createFolder(QStringLiteral("f.hgd")));
+    } else if (kind == QLatin1String("fifo")) {
+        path = QFile::encodeName(folder.createFifo(QStringLiteral("p.hgd")));
+    } else if (kind == QLatin1String("link-to-fifo")) {
+        const QString fifo = folder.createFifo(QStringLiteral("p2"));
+        path = QFile::encodeName(folder.createSymlink(fifo, QStringLiteral("lp.hgd")));
+    } else if (kind == QLatin1String("device")) {
+        path = "/dev/null";
+    } else if (kind == QLatin1String("unreadable")) {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not apply to root");
+        path = QFile::encodeName(file);
+        QCOMPARE(::chmod(path.constData(), 0), 0);
+    }
+
+    QCOMPARE(::checkRecording(path), expected);
+}
+
+void TestPlaybackLogic::clockText_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("zero") << 0.0 << "0:00";
+    QTest::newRow("just under a second") << 0.999 << "0:00";
+    QTest::newRow("59.9 s") << 59.9 << "0:59";
+    QTest::newRow("one minute") << 60.0 << "1:00";
+    QTest::newRow("20 minutes 5 s") << 1205.0 << "20:05";
+    QTest::newRow("one hour") << 3600.0 << "1:00:00";
+    QTest::newRow("hours, minutes, seconds") << 3723.0 << "1:02:03";
+    QTest::newRow("negative") << -3.0 << "0:00";
+    QTest::newRow("unknown") << std::numeric_limits<double>::quiet_NaN() << "0:00";
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "0:00";
+    QTest::newRow("absurdly large") << 1e300 << "277777:46:40";
+}
+
+void TestPlaybackLogic::clockText()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, expected);
+    QCOMPARE(::clockText(seconds), expected);
+}
+
+QTEST_GUILESS_MAIN(TestPlaybackLogic)
+#include "test_playbacklogic.moc"
