@@ -1,4 +1,5 @@
 #include "common/programstate.h"
+#include "playback/mpvplayback.h"
 #include "replay/replay.h"
 
 #include <QApplication>
@@ -19,7 +20,9 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtTranslator);
 
     ProgramState state;
-    Replay window(state);
+    ReplayServices services;
+    services.playback = new MpvPlayback; // the window takes it over
+    Replay window(state, services);
     window.Form_Load();
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
