@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,10 +41,16 @@ const QString kBadFileMessage = QStringLiteral("不正確參數檔");
 const QString kDeleteAllQuestion = QStringLiteral("確定刪除所有檔案??");
 constexpr qint64 kEventSliceMs = 8;
 
+// A path the system would read only up to a NUL byte names another file than its text says.
+bool isUsablePath(const QByteArray& nativePath)
+{
+    return !nativePath.isEmpty() && !nativePath.contains('\0');
+}
+
 bool unlinkFile(const QByteArray& nativePath)
 {
     // unlink() removes a name: a link goes, never what it points to, and a folder never goes.
-    return !nativePath.isEmpty() && ::unlink(nativePath.constData()) == 0;
+    return isUsablePath(nativePath) && ::unlink(nativePath.constData()) == 0;
 }
 
 // A regular file (after following links) whose name is not hidden.
@@ -65,6 +72,7 @@ bool hasWildcard(const QString& text)
 QLabel* captionLabel(QWidget* parent, const QString& text)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
     QPalette pal = label->palette();
@@ -89,6 +97,7 @@ void fitCaption(QLabel* label)
 QLabel* valueLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText); // parts of a file name, never markup
     label->setAlignment(Qt::AlignCenter);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
@@ -97,6 +106,33 @@ QLabel* valueLabel(QWidget* parent)
     label->setForegroundRole(QPalette::Text);
     return label;
 }
+
+// The hour box's text field. Typing into it changes nothing by itself, but Qt's editable combo
+// box picks a matching item (and reports it as picked) when Enter is pressed or the field loses
+// the focus; `typing` tells the window that such a report comes from the text field.
+class HourEdit : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+    bool typing() const { return m_typing > 0; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ++m_typing;
+        QLineEdit::keyPressEvent(event);
+        --m_typing;
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        ++m_typing;
+        QLineEdit::focusOutEvent(event);
+        --m_typing;
+    }
+
+private:
+    int m_typing = 0;
+};
 
 } // namespace
 
@@ -116,7 +152,7 @@ Replay::~Replay() = default;
 void Replay::createControls()
 {
     setObjectName(QStringLiteral("Replay"));
-    setWindowTitle(kDesignCaption);
+    setCaption(kDesignCaption);
     resize(twipsToPx(8040), twipsToPx(5970));
 
     // Created in tab order, so the focus chain follows the design without further work.
@@ -158,7 +194,7 @@ void Replay::createControls()
     Command3 = new QPushButton(QStringLiteral("參數檔載入"), this);
     Command3->setObjectName(QStringLiteral("Command3"));
 
-    DTPicker1 = new QDateEdit(m_services.today(), this);
+    DTPicker1 = new QDateEdit(this); // start-up sets today's date
     DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
     DTPicker1->setCalendarPopup(true);
     // Year, month and day in the same form as the recording date field, so that the date fits
@@ -171,6 +207,8 @@ void Replay::createControls()
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setEditable(true);
+    Combo1->setLineEdit(new HourEdit(Combo1));
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
     for (int hour = 0; hour < 24; ++hour)
         Combo1->addItem(QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')));
     Combo1->setCurrentIndex(0);
@@ -368,6 +406,13 @@ void Replay::setOuterSizeTwips(std::optional<float> width, std::optional<float> 
     resize(client);
 }
 
+void Replay::setCaption(const QString& text)
+{
+    m_caption = text;
+    // "[*]" is Qt's placeholder for a modified mark; doubled it shows as itself.
+    setWindowTitle(QString(text).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+}
+
 // ---- parameter file ---------------------------------------------------------------------------
 
 void Replay::Command3_Click()
@@ -383,14 +428,14 @@ void Replay::Command3_Click()
         return;
     if (sel_info[1] != QLatin1String("1"))
         return;
-    setWindowTitle(kLoadedCaption + sel_info[2]);
+    setCaption(kLoadedCaption + sel_info[2]);
     if (para_read(sel_info[2])) {
         // An empty or missing recording folder leaves the lists where they are.
         const QString folder = paraText(m_state.para_data[21]);
         if (!folder.isEmpty())
             Dir1->setPath(folder);
     } else {
-        setWindowTitle(windowTitle() + kBadFileSuffix);
+        setCaption(caption() + kBadFileSuffix);
     }
 }
 
@@ -421,6 +466,8 @@ void Replay::DTPicker1_Change()
 
 void Replay::Combo1_Click()
 {
+    if (static_cast<HourEdit*>(Combo1->lineEdit())->typing())
+        return; // typed text is not a pick
     const QString hour = recording::formatHour(Combo1->currentText());
     File1->setPattern(recording::hourPattern(File1->pattern(), hour));
 }
@@ -491,6 +538,8 @@ bool Replay::deleteThisFile()
     const QString text = txtRecFile->text();
     if (text.isEmpty())
         return false;
+    if (text.contains(QChar(0)))
+        return false; // names no file: the system would stop reading at the NUL
     // The field holds what the window put there unless the user edited it; then the exact bytes
     // of the opened file are used, never a name that display conversion changed.
     const bool unchanged =

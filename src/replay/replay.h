@@ -57,6 +57,8 @@ public:
     // Reads the parameter file into para_data; shows "不正確參數檔" and returns false on failure.
     bool para_read(const QString& para_fname);
 
+    // The caption as the program set it (the title bar shows exactly this text).
+    QString caption() const { return m_caption; }
     // The window's outer size in twips (client area plus the design frame).
     QSizeF outerSizeTwips() const;
     qint16 initWidth() const { return init_width; }
@@ -102,6 +104,7 @@ private:
     bool deleteAllListed();
     void setListControlsEnabled(bool enabled);
     void setOuterSizeTwips(std::optional<float> width, std::optional<float> height);
+    void setCaption(const QString& text);
 
     ProgramState& m_state;
     ReplayServices m_services;
@@ -111,5 +114,5 @@ private:
     qint16 init_width = 0;
     qint16 init_height = 0;
     int del_busy = 0;
-    bool m_inResize = false;
+    QString m_caption;
 };

@@ -23,6 +23,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 const QDate kToday(2026, 3, 15);
@@ -40,10 +42,10 @@ struct Fixture
         services.today = [] { return kToday; };
         services.removeFile = [this](const QByteArray& path) {
             removed.append(QString::fromUtf8(path));
+            removedRaw.append(path);
             if (removeDelayMs > 0)
                 QThread::msleep(removeDelayMs); // a slow disk or network share
-            return !failing.contains(QString::fromUtf8(path)) &&
-                   QFile::remove(QString::fromUtf8(path));
+            return !failing.contains(QString::fromUtf8(path)) && ::unlink(path.constData()) == 0;
         };
         window = std::make_unique<Replay>(state, services);
     }
@@ -76,6 +78,7 @@ struct Fixture
     ProgramState state;
     RecordingPlayback* playback = nullptr;
     QStringList removed;
+    QList<QByteArray> removedRaw;
     QStringList failing;
     unsigned long removeDelayMs = 0;
     std::unique_ptr<Replay> window;
@@ -364,6 +367,59 @@ private Q_SLOTS:
         QCOMPARE(f.playback->take().size(), 3);
     }
 
+    // Typed text in the hour box is no pick: Enter and leaving the field change no pattern and
+    // add no item.
+    void typingAnHourChangesNothing()
+    {
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        f.pickDate(kToday);
+        w.Combo1->setFocus();
+        QTRY_VERIFY(w.Combo1->hasFocus());
+        w.Combo1->lineEdit()->selectAll();
+        QTest::keyClicks(w.Combo1, "7");
+        QTest::keyClick(w.Combo1, Qt::Key_Return);
+        QCOMPARE(w.File1->pattern(), QStringLiteral("260315-*.hgd"));
+        w.Combo1->lineEdit()->selectAll();
+        QTest::keyClicks(w.Combo1, "09");
+        w.Command2->setFocus();
+        QTRY_VERIFY(!w.Combo1->hasFocus());
+        QCOMPARE(w.File1->pattern(), QStringLiteral("260315-*.hgd"));
+        QCOMPARE(w.Combo1->count(), 24);
+        // Picking an item with the arrow key is a pick.
+        w.Combo1->setFocus();
+        QTRY_VERIFY(w.Combo1->hasFocus());
+        QTest::keyClick(w.Combo1, Qt::Key_Down);
+        QVERIFY(w.File1->pattern().startsWith("260315-") && w.File1->pattern().contains("??????"));
+    }
+
+    // Parts of a name are shown as they are, never as markup.
+    void fieldsArePlainText()
+    {
+        Fixture f({"<i>x3-093012AR.hgd"});
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        QCOMPARE(w.Label9[0]->text(), QStringLiteral("<i/>x/3-"));
+        QCOMPARE(w.Label9[0]->textFormat(), Qt::PlainText);
+    }
+
+    // A name that is not valid UTF-8 is played and deleted by its exact bytes.
+    void rawNamesArePlayedAndDeletedExactly()
+    {
+        Fixture f;
+        const QByteArray raw = f.folder.createRawFile("260315-093012\xff\xfeR.hgd");
+        Replay& w = *f.window;
+        w.File1->refresh();
+        QCOMPARE(w.File1->listCount(), 1);
+        w.File1->setListIndex(0);
+        QCOMPARE(f.playback->openFile, raw);
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(f.removedRaw, QList<QByteArray>{raw});
+        QCOMPARE(w.File1->listCount(), 0);
+    }
+
     void continuousPlay_data()
     {
         QTest::addColumn<int>("selected");
@@ -503,6 +559,33 @@ private Q_SLOTS:
         QCOMPARE(f.listed(), QStringList({"ab.hgd", "ac.hgd"}));
     }
 
+    // An edited field naming another existing recording deletes exactly that one.
+    void deleteThisFileUsesAnEditedPath()
+    {
+        Fixture f({"260315-010000AR.hgd", "260315-020000AR.hgd"});
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        w.txtRecFile->setText(f.folder.filePath("260315-020000AR.hgd"));
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(f.removed, QStringList{f.folder.filePath("260315-020000AR.hgd")});
+        QCOMPARE(f.listed(), QStringList{"260315-010000AR.hgd"});
+    }
+
+    // A NUL in the field names no file, even though the system would read the path only up to
+    // the NUL and find the recording there.
+    void deleteThisFileRefusesANul()
+    {
+        Fixture f({"260315-010000AR.hgd"});
+        Replay& w = *f.window;
+        w.File1->setListIndex(0);
+        for (const QString& tail : {QStringLiteral("*"), QString()}) {
+            w.txtRecFile->setText(f.folder.filePath("260315-010000AR.hgd") + QChar(0) + tail);
+            QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+            QVERIFY(f.removed.isEmpty());
+            QVERIFY(QFile::exists(f.folder.filePath("260315-010000AR.hgd")));
+        }
+    }
+
     void deleteThisFileRemovesALinkNotItsTarget()
     {
         Fixture f({"keep/260315-010000AR.hgd"});
@@ -531,6 +614,10 @@ private Q_SLOTS:
         QVERIFY(f.removed.isEmpty());
         QCOMPARE(w.File1->listIndex(), 0); // not read again
         QCOMPARE(w.delBusy(), 0);
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{w.Drive1, w.Dir1, w.DTPicker1, w.Combo1, w.Command2,
+                                             w.Command3, w.Command1[0], w.Command1[1]})
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     }
 
     void deleteAllDeletesTheListedDayInOrder()

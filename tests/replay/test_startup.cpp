@@ -1,4 +1,5 @@
 #include "common/twips.h"
+#include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
 #include "controls/folderlistbox.h"
 #include "replay/replay.h"
@@ -239,8 +240,10 @@ private Q_SLOTS:
         f.folder.createFile(subfolder + "/260315-093012AR.hgd");
         content.replace("@", f.folder.path().toUtf8());
         f.folder.createFile("cfg.vxp", content);
+        const QString drive = f.window->Drive1->drive();
         inChooser(Chooser::Pick, "cfg.vxp");
         f.window->Command3_Click();
+        QCOMPARE(f.window->Drive1->drive(), drive);
         QCOMPARE(f.window->Dir1->path(), f.folder.filePath(subfolder));
         QCOMPARE(f.window->File1->path(), f.folder.filePath(subfolder));
         QCOMPARE(f.window->File1->list(f.window->File1->listCount() - 1),
@@ -260,6 +263,22 @@ private Q_SLOTS:
         QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("*.vxp") + kSuffix);
         QCOMPARE(boxes.texts(), QStringList{kMessage});
         QCOMPARE(f.window->Dir1->path(), f.folder.path());
+    }
+
+    // The caption shows the path exactly, also characters Qt would otherwise take as its own.
+    void captionKeepsThePath()
+    {
+        Fixture f;
+        const QString odd = f.folder.createFolder("a[*]b");
+        QDir::setCurrent(odd);
+        QFile file(odd + "/cfg.vxp");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(parameterFile(f.records));
+        file.close();
+        inChooser(Chooser::Pick, "cfg.vxp");
+        f.window->Command3_Click();
+        QCOMPARE(f.window->caption(), kLoaded + odd + "/cfg.vxp");
+        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.path() + "/a[*][*]b/cfg.vxp");
     }
 
     // The message is shown while the caption holds the path without the suffix.
