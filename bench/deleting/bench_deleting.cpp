@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -37,7 +39,16 @@ int main(int argc, char* argv[])
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
         ProgramState state;
-        Replay window(state);
+        ReplayServices services;
+        qint64 longestUnlink = 0;
+        services.removeFile = [&longestUnlink](const QByteArray& path) {
+            QElapsedTimer t;
+            t.start();
+            const bool ok = ::unlink(path.constData()) == 0;
+            longestUnlink = std::max(longestUnlink, t.nsecsElapsed());
+            return ok;
+        };
+        Replay window(state, services);
         QDir::setCurrent(previous);
         window.show();
         window.File1->setListIndex(0); // opens one, which enables the delete buttons
@@ -67,8 +78,9 @@ int main(int argc, char* argv[])
         const qint64 total = clock.nsecsElapsed();
         beat.stop();
         std::printf("run %d: %d listed, delete-all %.1f ms, longest gap between event batches "
-                    "%.2f ms, left %d\n",
-                    run + 1, listed, total / 1e6, longestGap / 1e6, window.File1->listCount());
+                    "%.2f ms (longest single unlink %.2f ms), left %d\n",
+                    run + 1, listed, total / 1e6, longestGap / 1e6, longestUnlink / 1e6,
+                    window.File1->listCount());
     }
     return 0;
 }

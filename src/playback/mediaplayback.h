@@ -9,7 +9,7 @@
 // from inside a PlaybackEnded handler.
 //
 // The member names are the control's own (LoadFlag, MediaFile, ...), kept so that the window's
-// code reads like the design it follows.
+// code reads like the form it was drawn from.
 class MediaPlayBack : public QWidget
 {
     Q_OBJECT

@@ -1129,4 +1129,4 @@ void TestFileSelect::centredTopLeft()
 }
 
 QTEST_MAIN(TestFileSelect)
-#include "tst_file_select.moc"
+#include "test_file_select.moc"
