@@ -228,6 +228,24 @@ private Q_SLOTS:
         QTRY_COMPARE(w.MediaPlayBack1->size(), twipsRect(0, 0, 4945, 4340).size());
     }
 
+    // Minimizing changes nothing; maximizing stretches the area to the maximized size.
+    void minimizeAndMaximize()
+    {
+        Fixture f;
+        Replay& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QSize area = w.MediaPlayBack1->size();
+        w.setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.MediaPlayBack1->size(), area);
+        w.setWindowState(Qt::WindowMaximized);
+        QTRY_VERIFY(w.size() != QSize(536, 398));
+        const QSizeF outer = w.outerSizeTwips();
+        QTRY_COMPARE(w.MediaPlayBack1->size(), QSize(twipsToPx(outer.width() - 2865 - 350),
+                                                     twipsToPx(outer.height() - 1440 - 700)));
+    }
+
     void accessibleNames()
     {
         Fixture f;
