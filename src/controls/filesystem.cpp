@@ -112,6 +112,15 @@ std::vector<QByteArray> listMatchingFiles(const QString& folder, const NamePatte
     return names.take();
 }
 
+bool isOrdinaryFile(const QByteArray& nativePath)
+{
+    struct stat info;
+    if (nativePath.isEmpty() || nativePath.contains('\0') ||
+        ::stat(nativePath.constData(), &info) != 0 || kindOfMode(info.st_mode) != Kind::RegularFile)
+        return false;
+    return !isHidden(nativePath.constData() + nativePath.lastIndexOf('/') + 1);
+}
+
 bool anyOrdinaryFileMatches(const QString& joinedPath)
 {
     const qsizetype slash = joinedPath.lastIndexOf(QLatin1Char('/'));

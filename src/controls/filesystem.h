@@ -29,6 +29,10 @@ std::vector<QByteArray> listMatchingFiles(const QString& folder, const NamePatte
 // gives false.
 bool anyOrdinaryFileMatches(const QString& joinedPath);
 
+// True when `nativePath` names an ordinary file exactly (no wildcards, case counts). A path
+// holding a NUL byte names no file: the system would read it only up to the NUL.
+bool isOrdinaryFile(const QByteArray& nativePath);
+
 // The subfolders of `folder` (not hidden, following links), sorted like files, as display names.
 QStringList listSubfolders(const QString& folder);
 

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,17 +50,6 @@ bool unlinkFile(const QByteArray& nativePath)
 {
     // unlink() removes a name: a link goes, never what it points to, and a folder never goes.
     return isUsablePath(nativePath) && ::unlink(nativePath.constData()) == 0;
-}
-
-// A regular file (after following links) whose name is not hidden.
-bool isOrdinaryFile(const QByteArray& nativePath)
-{
-    struct stat st
-    {};
-    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const qsizetype slash = nativePath.lastIndexOf('/');
-    return !nativePath.mid(slash + 1).startsWith('.');
 }
 
 bool hasWildcard(const QString& text)
@@ -546,7 +534,7 @@ bool Replay::deleteThisFile()
         !m_openedNativePath.isEmpty() && text == fsutil::displayName(m_openedNativePath);
     const QByteArray nativePath = unchanged ? m_openedNativePath : fsutil::nativePath(text);
     // A text with "*" or "?" names one file exactly; it is never taken as a pattern here.
-    const bool exists = (unchanged || hasWildcard(text)) ? isOrdinaryFile(nativePath)
+    const bool exists = (unchanged || hasWildcard(text)) ? fsutil::isOrdinaryFile(nativePath)
                                                          : fsutil::anyOrdinaryFileMatches(text);
     if (!exists)
         return false;
