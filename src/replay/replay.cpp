@@ -323,9 +323,12 @@ void Replay::connectHandlers()
 
 // ---- start-up and size ------------------------------------------------------------------------
 
-void Replay::Form_Load()
+void Replay::Form_Load(const std::optional<QString>& parameterFile)
 {
-    Command3_Click();
+    if (parameterFile)
+        loadParameterFile(*parameterFile);
+    else
+        Command3_Click();
 
     const QSignalBlocker blocker(DTPicker1);
     DTPicker1->setDate(m_services.today());
@@ -416,8 +419,15 @@ void Replay::Command3_Click()
         return;
     if (sel_info[1] != QLatin1String("1"))
         return;
-    setCaption(kLoadedCaption + sel_info[2]);
-    if (para_read(sel_info[2])) {
+    loadParameterFile(sel_info[2]);
+}
+
+// The chosen (or given) file: the caption names it, then it is read; a file that reads fine
+// points the lists at its recording folder, one that does not marks the caption.
+void Replay::loadParameterFile(const QString& path)
+{
+    setCaption(kLoadedCaption + path);
+    if (para_read(path)) {
         // An empty or missing recording folder leaves the lists where they are.
         const QString folder = paraText(m_state.para_data[21]);
         if (!folder.isEmpty())

@@ -47,8 +47,9 @@ public:
     ~Replay() override;
 
     // Start-up: load a parameter file, open on today's recordings, store the minimum size. Run
-    // once, before the window is first shown.
-    void Form_Load();
+    // once, before the window is first shown. The file loaded is `parameterFile` when given (an
+    // absolute path, named on the command line), otherwise the one picked in the chooser.
+    void Form_Load(const std::optional<QString>& parameterFile = std::nullopt);
     // The resize rule, for the window's present size and state.
     void Form_Resize();
 
@@ -102,6 +103,7 @@ private:
 
     bool deleteThisFile();
     bool deleteAllListed();
+    void loadParameterFile(const QString& path);
     void setListControlsEnabled(bool enabled);
     void setOuterSizeTwips(std::optional<float> width, std::optional<float> height);
     void setCaption(const QString& text);

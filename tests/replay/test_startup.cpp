@@ -2,6 +2,7 @@
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
 #include "controls/folderlistbox.h"
+#include "file_select/file_select3.h"
 #include "replay/replay.h"
 #include "support/modalhelper.h"
 #include "support/recordingplayback.h"
@@ -298,6 +299,67 @@ private Q_SLOTS:
         });
         f.window->Command3_Click();
         QCOMPARE(captionDuringMessage, kLoaded + f.folder.filePath("bad.vxp"));
+    }
+
+    // Start-up with a parameter file named on the command line: the chooser never opens, the file
+    // goes through the reading and failure path of a chosen one, and start-up goes on as after a
+    // chosen file.
+    void startUpWithFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("valid") << "cfg.vxp" << true;
+        QTest::newRow("34 fields") << "short.vxp" << false;
+        QTest::newRow("missing") << "missing.vxp" << false;
+        QTest::newRow("a folder") << "rec" << false;
+        QTest::newRow("a FIFO") << "fifo.vxp" << false;
+    }
+    void startUpWithFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        Fixture f;
+        f.folder.createFile("cfg.vxp", parameterFile(f.records));
+        f.folder.createFile("short.vxp", parameterFile(f.records, true, 34));
+        f.folder.createFifo("fifo.vxp");
+        const QString path = f.folder.filePath(name);
+        modal::MessageBoxCollector boxes;
+        bool chooserOpened = false;
+        modal::onNextModal([&](QWidget* w) {
+            if (auto* chooser = qobject_cast<file_select3*>(w)) {
+                chooserOpened = true;
+                chooser->reject();
+            }
+        });
+        f.window->Form_Load(path);
+        Replay& w = *f.window;
+        QVERIFY(!chooserOpened);
+        QVERIFY(f.state.sel_info[0].isEmpty());
+        QCOMPARE(w.windowTitle(), kLoaded + path + (valid ? QString() : kSuffix));
+        QCOMPARE(boxes.texts(), valid ? QStringList{} : QStringList{kMessage});
+        QCOMPARE(w.Dir1->path(), valid ? f.records : f.folder.path());
+        QCOMPARE(w.File1->path(), w.Dir1->path());
+        QCOMPARE(w.DTPicker1->date(), kToday);
+        QCOMPARE(w.File1->pattern(), QStringLiteral("260315-*.hgd"));
+        QCOMPARE(w.File1->listCount(), 1);
+        QCOMPARE(w.initWidth(), qint16(8160));
+        QCOMPARE(w.initHeight(), qint16(6480));
+    }
+
+    // After starting with a rejected file, "參數檔載入" loads a chosen one as always.
+    void loadButtonAfterStartUpWithFile()
+    {
+        Fixture f;
+        f.folder.createFile("cfg.vxp", parameterFile(f.records));
+        f.folder.createFile("short.vxp", "1,2,3\r\n");
+        modal::MessageBoxCollector boxes;
+        f.window->Form_Load(f.folder.filePath("short.vxp"));
+        inChooser(Chooser::Pick, "cfg.vxp");
+        f.window->Command3_Click();
+        QCOMPARE(f.state.sel_info[2], f.folder.filePath("cfg.vxp"));
+        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("cfg.vxp"));
+        QCOMPARE(f.window->Dir1->path(), f.records);
+        QCOMPARE(boxes.texts(), QStringList{kMessage});
     }
 };
 
