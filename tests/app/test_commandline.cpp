@@ -1,0 +1,181 @@
+#include "app/application.h"
+#include "app/commandline.h"
+#include "common/programstate.h"
+#include "file_select/file_select3.h"
+#include "replay/replay.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QRegularExpression>
+#include <QTest>
+
+using commandline::Action;
+
+Q_DECLARE_METATYPE(Action)
+
+namespace {
+
+const QString kCurrent = QStringLiteral("/home/op/錄影");
+
+QStringList commandLine(const QStringList& arguments)
+{
+    return QStringList{QStringLiteral("replay")} + arguments;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { application::setUp(*QCoreApplication::instance()); }
+
+    // What each command line asks for; help wins over the version, both over a file.
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("file"); // the absolute path; empty for none
+        const QString none;
+        QTest::newRow("nothing: the chooser") << QStringList{} << Action::Run << none;
+        QTest::newRow("relative name")
+            << QStringList{"demo.vxp"} << Action::Run << QString(kCurrent + "/demo.vxp");
+        QTest::newRow("absolute name")
+            << QStringList{"/srv/rec/SERVER.VXP"} << Action::Run << QString("/srv/rec/SERVER.VXP");
+        QTest::newRow("dash after --")
+            << QStringList{"--", "-odd.vxp"} << Action::Run << QString(kCurrent + "/-odd.vxp");
+        QTest::newRow("help") << QStringList{"--help"} << Action::ShowHelp << none;
+        QTest::newRow("-h with a file") << QStringList{"a.vxp", "-h"} << Action::ShowHelp << none;
+        QTest::newRow("help and version")
+            << QStringList{"--version", "--help"} << Action::ShowHelp << none;
+        QTest::newRow("version") << QStringList{"--version"} << Action::ShowVersion << none;
+        QTest::newRow("-v") << QStringList{"-v"} << Action::ShowVersion << none;
+        QTest::newRow("unknown long option")
+            << QStringList{"--bogus"} << Action::UsageError << none;
+        QTest::newRow("unknown short option with a file")
+            << QStringList{"-x", "a.vxp"} << Action::UsageError << none;
+        QTest::newRow("value for a flag")
+            << QStringList{"--help=yes"} << Action::UsageError << none;
+        QTest::newRow("two files") << QStringList{"a.vxp", "b.vxp"} << Action::UsageError << none;
+        QTest::newRow("empty name") << QStringList{""} << Action::UsageError << none;
+    }
+    void parse()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Action, action);
+        QFETCH(QString, file);
+        const commandline::Request request = commandline::parse(commandLine(arguments), kCurrent);
+        QCOMPARE(request.action, action);
+        QCOMPARE(request.parameterFile.has_value(), !file.isEmpty());
+        QCOMPARE(request.parameterFile.value_or(QString()), file);
+        QCOMPARE(request.error.isEmpty(), action != Action::UsageError);
+    }
+
+    // A relative name is taken from the current folder; only parts that never change which file
+    // is meant are dropped.
+    void absolutePath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << "a.vxp"
+                               << "/home/op"
+                               << "/home/op/a.vxp";
+        QTest::newRow("dot parts") << "./cfg/./a.vxp"
+                                   << "/home/op"
+                                   << "/home/op/cfg/a.vxp";
+        QTest::newRow("repeated separators") << "cfg//a.vxp"
+                                             << "/home/op/"
+                                             << "/home/op/cfg/a.vxp";
+        QTest::newRow("dot-dot kept") << "../a.vxp"
+                                      << "/home/op"
+                                      << "/home/op/../a.vxp";
+        QTest::newRow("absolute ignores the folder") << "/etc/a.vxp"
+                                                     << "/home/op"
+                                                     << "/etc/a.vxp";
+        QTest::newRow("from the root") << "a.vxp"
+                                       << "/"
+                                       << "/a.vxp";
+        QTest::newRow("trailing separator kept") << "a.vxp/"
+                                                 << "/home/op"
+                                                 << "/home/op/a.vxp/";
+        QTest::newRow("the folder itself") << "."
+                                           << "/home/op"
+                                           << "/home/op/";
+        QTest::newRow("Chinese and blanks") << "伺服器 參數.vxp"
+                                            << "/資料"
+                                            << "/資料/伺服器 參數.vxp";
+    }
+    void absolutePath()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QFETCH(QString, path);
+        QCOMPARE(commandline::absolutePath(name, folder), path);
+    }
+
+    // Only command lines that need no window are answered before the graphical part starts; with
+    // Qt's own options in it, a wrong command line waits for QApplication to take them out.
+    void answeredWithoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("help") << QStringList{"--help"} << true;
+        QTest::newRow("version") << QStringList{"-v"} << true;
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << true;
+        QTest::newRow("two files") << QStringList{"a.vxp", "b.vxp"} << true;
+        QTest::newRow("nothing") << QStringList{} << false;
+        QTest::newRow("a file") << QStringList{"a.vxp"} << false;
+        QTest::newRow("Qt option and help") << QStringList{"-platform", "xcb", "--help"} << false;
+        QTest::newRow("Qt option with =") << QStringList{"--style=fusion", "a.vxp"} << false;
+        QTest::newRow("Qt option, then unknown") << QStringList{"-reverse", "--bogus"} << false;
+    }
+    void answeredWithoutDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, answered);
+        QCOMPARE(commandline::answeredWithoutDisplay(commandLine(arguments)), answered);
+    }
+
+    // The texts: help in Chinese (Qt's framing) and English, the version as "Replay 0.1.0", a
+    // usage error as the error and then the help.
+    void texts()
+    {
+        const QString help = commandline::helpText();
+        for (const char* part :
+             {"用法：", "選項：", "-h, --help", "-v, --version", "file.vxp", "顯示這份說明。",
+              "Show this help.", "要載入的伺服器參數檔", "Server parameter file to load"})
+            QVERIFY2(help.contains(QString::fromUtf8(part)), part);
+        QVERIFY(QRegularExpression(QStringLiteral("^Replay \\d+\\.\\d+\\.\\d+\\n$"))
+                    .match(commandline::versionText())
+                    .hasMatch());
+        const QString error = commandline::parse(commandLine({"--bogus"}), kCurrent).error;
+        QVERIFY(error.contains(QLatin1String("bogus")));
+        QCOMPARE(commandline::usageErrorText(error), "Replay: " + error + "\n\n" + help);
+    }
+
+    // Set up as the program does: Qt's standard buttons in Chinese, the icon in every size on
+    // every window, the chooser's included, from the program's own resources.
+    void applicationSetUp()
+    {
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Replay"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("確定"));
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.replayviewer.Replay"));
+        const QIcon icon = application::icon();
+        for (int size : {16, 32, 48, 64, 128, 256}) {
+            const QImage image = icon.pixmap(size).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            QVERIFY(image.hasAlphaChannel());
+        }
+        ProgramState state;
+        Replay window(state);
+        QVERIFY(!window.windowIcon().isNull());
+        QCOMPARE(window.windowIcon().availableSizes(), icon.availableSizes());
+        file_select3 chooser(state.sel_info, &window);
+        QCOMPARE(chooser.windowIcon().availableSizes(), icon.availableSizes());
+    }
+};
+
+QTEST_MAIN(TestCommandLine)
+#include "test_commandline.moc"
