@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The command line of the real program, without any display: help and version answer, a wrong
+# command line prints the usage to standard error and exits 2 (no window could open here).
+# Usage: check-commandline.sh REPLAY VERSION
+set -euo pipefail
+replay=$1 version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+run() { # run ARGS... -> $rc, $work/out, $work/err
+    set +e
+    "$replay" "$@" >"$work/out" 2>"$work/err" </dev/null
+    rc=$?
+    set -e
+}
+
+for opt in --help -h; do
+    run "$opt"
+    [ "$rc" = 0 ] || fail "$opt exits $rc"
+    [ ! -s "$work/err" ] || fail "$opt writes to standard error"
+    for text in "用法" "--help" "--version" "file.vxp" "顯示這份說明" "Show this help" \
+                "Server parameter file"; do
+        grep -qF -- "$text" "$work/out" || fail "$opt: no '$text' in the help"
+    done
+done
+cp "$work/out" "$work/help"
+
+for opt in --version -v; do
+    run "$opt"
+    [ "$rc" = 0 ] || fail "$opt exits $rc"
+    [ "$(cat "$work/out")" = "Replay $version" ] || fail "$opt prints '$(cat "$work/out")'"
+done
+
+# Wrong command lines. The last one holds a Qt option, so it is read after the offscreen platform
+# has started; it too ends before any window.
+check_usage_error() { # check_usage_error WHAT ARGS...
+    local what=$1
+    shift
+    run "$@"
+    [ "$rc" = 2 ] || fail "$what: exits $rc"
+    [ ! -s "$work/out" ] || fail "$what: writes to standard output"
+    grep -qF -- "$what" "$work/err" || fail "$what: the error does not say so"
+    grep -qF "用法" "$work/err" || fail "$what: no usage on standard error"
+}
+check_usage_error "bogus" --bogus
+check_usage_error "x" -x a.vxp
+check_usage_error "Only one parameter file" a.vxp b.vxp
+check_usage_error "empty" ""
+check_usage_error "bogus" -platform offscreen --bogus
+echo "command line: all checks passed"

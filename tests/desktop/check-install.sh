@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop finds there: the program,
+# the menu entry, the icons, the metainfo and the parameter-file type, each through the tool that
+# desktops use to read it.
+# Usage: check-install.sh BUILD-DIR APP-ID VERSION
+set -euo pipefail
+build=$1 id=$2 version=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+echo "== installed files"
+expected=(
+    bin/replay
+    share/applications/$id.desktop
+    share/metainfo/$id.metainfo.xml
+    share/mime/packages/$id.xml
+    share/icons/hicolor/scalable/apps/$id.svg
+)
+sizes=(16 32 48 64 128 256)
+for s in "${sizes[@]}"; do expected+=("share/icons/hicolor/${s}x${s}/apps/$id.png"); done
+(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) > "$work/found"
+printf '%s\n' "${expected[@]}" | sort > "$work/expected"
+cat "$work/found"
+diff -u "$work/expected" "$work/found" || fail "the install holds other files than expected"
+[ -x "$prefix/bin/replay" ] || fail "bin/replay is not executable"
+for s in "${sizes[@]}"; do
+    got=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${s}x${s}/apps/$id.png")
+    [ "$got" = "${s}x${s}" ] || fail "the ${s}x${s} icon is $got"
+done
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/replay" --version | grep -qx "Replay $version" \
+    || fail "the installed program does not report version $version"
+
+echo "== desktop entry"
+desktop=$prefix/share/applications/$id.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+for line in "Name=Replay" "Exec=replay %f" "Icon=$id" "Type=Application" \
+            "MimeType=application/x-replay-parameters;" "Categories=AudioVideo;Video;Player;Security;"; do
+    grep -qxF "$line" "$desktop" || fail "the desktop entry lacks '$line'"
+done
+for key in 'Name\[zh_TW\]' 'Comment' 'Comment\[zh_TW\]'; do
+    grep -q "^$key=." "$desktop" || fail "the desktop entry lacks $key"
+done
+
+echo "== metainfo"
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
+    || fail "metainfo does not launch the desktop entry"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
+grep -q "<screenshot type=\"default\">" "$metainfo" || fail "metainfo has no screenshot"
+
+echo "== parameter-file type"
+mime=$work/mime
+mkdir -p "$mime/mime/packages"
+cp "$prefix/share/mime/packages/$id.xml" "$mime/mime/packages/"
+XDG_DATA_DIRS="$mime" update-mime-database "$mime/mime" 2>"$work/mime.err" || { cat "$work/mime.err"; fail "update-mime-database"; }
+if [ -s "$work/mime.err" ]; then cat "$work/mime.err"; fail "update-mime-database warns"; fi
+mkdir -p "$work/files"
+printf '1\r\n2\r\n' > "$work/files/x.vxp"
+printf '1\r\n2\r\n' > "$work/files/SERVER.VXP"
+for f in x.vxp SERVER.VXP; do
+    type=$(XDG_DATA_HOME="$work/nothing" XDG_DATA_DIRS="$mime:/usr/share" \
+           gio info -a standard::content-type "$work/files/$f" | sed -n 's/^ *standard::content-type: //p')
+    echo "$f: $type"
+    [ "$type" = "application/x-replay-parameters" ] || fail "$f is taken as '$type'"
+done
+
+echo "== the desktop entry opens parameter files"
+cp -r "$mime/mime" "$prefix/share/"
+update-desktop-database "$prefix/share/applications"
+# The entry's TryExec looks for the program on PATH.
+apps=$(PATH="$prefix/bin:$PATH" XDG_DATA_HOME="$work/nothing" XDG_DATA_DIRS="$prefix/share:/usr/share" \
+       gio mime application/x-replay-parameters)
+echo "$apps"
+grep -q "$id.desktop" <<<"$apps" || fail "no application registered for parameter files"
+echo "install: all checks passed"
