@@ -2,6 +2,7 @@
 #include "playback/transportbar.h"
 
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -273,18 +274,21 @@ void TestMpvPlayback::unplayableFile()
             QVERIFY(fifoWriter >= 0);
         }
     } else if (kind == QLatin1String("unreadable")) {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not apply to root");
         folder.createFile(QStringLiteral("260315-093012AR.hgd"), garbage(4096));
         QCOMPARE(::chmod(path.constData(), 0), 0);
     }
+    QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const auto closeWriter = qScopeGuard([fifoWriter] {
         if (fifoWriter >= 0)
             ::close(fifoWriter);
     });
 
     Area area;
-    area.open(path);
+    {
+        // The calls look at the file with an ordinary user's rights, also as root.
+        const Unprivileged unprivileged;
+        area.open(path);
+    }
     QCOMPARE(area.ended.count(), 0); // not from inside the calls
 
     QTRY_COMPARE_WITH_TIMEOUT(area.ended.count(), 1, kWaitMs);

@@ -2,6 +2,7 @@
 #include "playback/recordingcheck.h"
 
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QFile>
 #include <QTest>
@@ -73,12 +74,13 @@ void TestPlaybackLogic::checkRecording()
     } else if (kind == QLatin1String("device")) {
         path = "/dev/null";
     } else if (kind == QLatin1String("unreadable")) {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not apply to root");
         path = QFile::encodeName(file);
         QCOMPARE(::chmod(path.constData(), 0), 0);
     }
 
+    // Checked with an ordinary user's rights, also as root.
+    QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const Unprivileged unprivileged;
     QCOMPARE(::checkRecording(path), expected);
 }
 

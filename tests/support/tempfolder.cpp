@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,13 +20,43 @@ TempFolder::TempFolder() : m_dir(QDir::tempPath() + QStringLiteral("/replay-test
     m_path = QDir::cleanPath(m_dir.path());
 }
 
+namespace {
+
+// Gives every folder below `path` back to its owner, so that the removal can list and empty it.
+void makeRemovable(const QByteArray& path)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    ::chmod(path.constData(), 0700);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            makeRemovable(path + '/' + name);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 TempFolder::~TempFolder()
 {
     // Removed by bytes, so that names that are not valid UTF-8 go too (QDir cannot name them).
+    const QByteArray path = QFile::encodeName(m_path);
+    makeRemovable(path);
     const auto removeOne = [](const char* path, const struct stat*, int, struct FTW*) {
         return ::remove(path);
     };
-    ::nftw(QFile::encodeName(m_path).constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+    ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void TempFolder::openToOthers()
+{
+    if (::chmod(QFile::encodeName(m_path).constData(), 0777) != 0)
+        throw std::runtime_error("cannot open the test folder to others");
 }
 
 QString TempFolder::filePath(const QString& relative) const

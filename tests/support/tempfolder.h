@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 // A temporary folder that tests fill with named files, folders, links and FIFOs. Removed with
-// everything in it when the object goes.
+// everything in it when the object goes, also folders whose permissions a test took away.
 class TempFolder
 {
 public:
@@ -29,6 +29,9 @@ public:
     QString createFolder(const QString& relative);
     QString createFifo(const QString& relative);
     QString createSymlink(const QString& target, const QString& relative);
+    // Lets every user reach, list and change the folder itself (mode 0777), for cases run with
+    // the rights of another user (see Unprivileged).
+    void openToOthers();
 
 private:
     QTemporaryDir m_dir;
