@@ -3,17 +3,26 @@
 #include "controls/nametext.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcFiles, "replay.files")
 
 namespace {
 
@@ -23,10 +32,19 @@ struct DirCloser
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
+// A folder that can be opened: read (opendir) and searched. Without search permission its
+// entries could be named but none of them reached, so such a folder counts as not opened.
 DirHandle openFolder(const QByteArray& nativeFolder)
 {
+    if (nativeFolder.contains('\0'))
+        return {};
     // opendir opens with O_DIRECTORY | O_NONBLOCK: a FIFO given as folder fails at once.
-    return DirHandle(::opendir(nativeFolder.constData()));
+    DirHandle dir(::opendir(nativeFolder.constData()));
+    // Looking up "." inside it needs search permission, as reaching any of its entries does.
+    struct stat info;
+    if (dir && ::fstatat(::dirfd(dir.get()), ".", &info, 0) != 0)
+        dir.reset();
+    return dir;
 }
 
 enum class Kind
@@ -76,6 +94,114 @@ bool isHidden(const char* name)
     return name[0] == '.';
 }
 
+// A joined path cut at its last separator: the folder part literally ("." without one, "/" for
+// the root) and the name.
+struct SplitPath
+{
+    QString folder;
+    QString name;
+};
+
+SplitPath splitPath(const QString& joinedPath)
+{
+    const qsizetype slash = joinedPath.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {QStringLiteral("."), joinedPath};
+    return {slash == 0 ? QStringLiteral("/") : joinedPath.left(slash), joinedPath.mid(slash + 1)};
+}
+
+bool hasWildcard(const QString& name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+// Closes a descriptor when it goes out of scope; closing also releases a lease taken on it.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isReadOnly(mode_t mode)
+{
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Says once per file system and reason that the in-use check could not be made there.
+void warnNoLease(const QByteArray& nativePath, dev_t device, int error)
+{
+    static std::mutex mutex;
+    static std::set<std::pair<dev_t, int>> warned;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!warned.insert({device, error}).second)
+            return;
+    }
+    qCWarning(lcFiles).noquote()
+        << QStringLiteral("cannot tell whether recordings are in use on the file system that holds "
+                          "%1 (%2); they are deleted without that check")
+               .arg(fsutil::displayName(nativePath), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+fsutil::Removal removalFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return fsutil::Removal::Missing;
+    case EISDIR:
+        return fsutil::Removal::NotAFile;
+    case EBUSY:
+    case ETXTBSY:
+        return fsutil::Removal::InUse;
+    default:
+        return fsutil::Removal::Refused;
+    }
+}
+
+fsutil::Removal unlinkName(const char* path)
+{
+    return ::unlink(path) == 0 ? fsutil::Removal::Removed : removalFromErrno(errno);
+}
+
+// Opens the regular file `path` that `expected` describes, for nothing but taking a lease: never
+// blocking (O_NONBLOCK: a lease held elsewhere makes the open fail instead of wait), never
+// through a link (O_NOFOLLOW), and only when it is still the same file. A file we may not read
+// but may write (mode -w-) is opened for writing, which changes nothing in it.
+int openForLease(const char* path, const struct stat& expected, int& error)
+{
+    constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path, O_RDONLY | kFlags);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path, O_WRONLY | kFlags);
+    error = fd < 0 ? errno : 0;
+    if (fd < 0)
+        return -1;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !sameFile(opened, expected)) {
+        ::close(fd);
+        error = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 namespace fsutil {
@@ -123,16 +249,7 @@ bool isOrdinaryFile(const QByteArray& nativePath)
 
 bool anyOrdinaryFileMatches(const QString& joinedPath)
 {
-    const qsizetype slash = joinedPath.lastIndexOf(QLatin1Char('/'));
-    QString folder;
-    QString name;
-    if (slash < 0) {
-        folder = QStringLiteral(".");
-        name = joinedPath;
-    } else {
-        folder = slash == 0 ? QStringLiteral("/") : joinedPath.left(slash);
-        name = joinedPath.mid(slash + 1);
-    }
+    const auto [folder, name] = splitPath(joinedPath);
     if (name.isEmpty())
         return false;
     const NamePattern pattern = NamePattern::single(name);
@@ -148,6 +265,84 @@ bool anyOrdinaryFileMatches(const QString& joinedPath)
             return true;
     }
     return false;
+}
+
+QByteArray matchingFile(const QString& joinedPath)
+{
+    const QByteArray exact = nativePath(joinedPath);
+    if (isOrdinaryFile(exact))
+        return exact;
+    const auto [folder, name] = splitPath(joinedPath);
+    if (name.isEmpty() || hasWildcard(name) || exact.contains('\0'))
+        return {};
+    // Without wildcards the pattern is the name itself, compared without regard to case; the
+    // listing order is the file lists' order.
+    const std::vector<QByteArray> matches = listMatchingFiles(folder, NamePattern::single(name));
+    if (matches.empty())
+        return {};
+    return joinNativePath(folder, matches.front());
+}
+
+bool canOpenFolder(const QString& folder)
+{
+    const QByteArray path = nativePath(folder);
+    return !path.isEmpty() && openFolder(path) != nullptr;
+}
+
+Removal removeRecording(const QByteArray& nativePath)
+{
+    if (nativePath.isEmpty() || nativePath.contains('\0'))
+        return Removal::Missing;
+    const char* path = nativePath.constData();
+    // Look first, without following a link and without opening anything.
+    struct stat named;
+    if (::lstat(path, &named) != 0)
+        return removalFromErrno(errno);
+    if (S_ISLNK(named.st_mode))
+        return unlinkName(path); // the link goes, never what it points to
+    if (!S_ISREG(named.st_mode))
+        return Removal::NotAFile;
+    if (isReadOnly(named.st_mode))
+        return Removal::ReadOnly;
+
+    int error = 0;
+    const Descriptor fd(openForLease(path, named, error));
+    if (fd.get() < 0) {
+        switch (error) {
+        case ENOENT:
+            return Removal::Missing;
+        case EWOULDBLOCK: // another process holds a lease: it is working on the file
+        case ETXTBSY:     // running as a program
+        case ESTALE:      // replaced since it was looked at
+        case ELOOP:
+            return Removal::InUse;
+        default:
+            // Neither readable nor writable for us: no descriptor to ask with.
+            warnNoLease(nativePath, named.st_dev, error);
+            return unlinkName(path);
+        }
+    }
+#if defined(F_SETLEASE) && defined(F_SETSIG)
+    // Breaking our lease (someone opening the file while we hold it) signals the holder, by
+    // default with SIGIO, which would end the program. SIGURG is ignored unless handled.
+    ::fcntl(fd.get(), F_SETSIG, SIGURG);
+    const bool leased = ::fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0;
+    const int leaseError = leased ? 0 : errno;
+#else
+    const bool leased = false; // a system without leases cannot tell
+    const int leaseError = ENOSYS;
+#endif
+    if (!leased) {
+        if (leaseError == EAGAIN || leaseError == EBUSY)
+            return Removal::InUse; // another descriptor is open on it
+        warnNoLease(nativePath, named.st_dev, leaseError);
+        return unlinkName(path);
+    }
+    // The lease holds the file; make sure the name still leads to it before removing the name.
+    struct stat now;
+    if (::lstat(path, &now) != 0 || !sameFile(now, named))
+        return Removal::InUse;
+    return unlinkName(path); // the descriptor's close releases the lease
 }
 
 QStringList listSubfolders(const QString& folder)

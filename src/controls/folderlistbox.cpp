@@ -9,8 +9,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
@@ -45,12 +43,6 @@ private:
     }
 };
 
-bool isFolder(const QString& path)
-{
-    struct stat info;
-    return ::stat(fsutil::nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 QString absoluteClean(const QString& path)
 {
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
@@ -72,7 +64,7 @@ FolderListBox::FolderListBox(QWidget* parent) : QListWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
 
     QString start = absoluteClean(QDir::currentPath());
-    if (QDir::currentPath().isEmpty() || !isFolder(start))
+    if (QDir::currentPath().isEmpty() || !fsutil::canOpenFolder(start))
         start = QStringLiteral("/");
     m_path = start;
     rebuild(m_path);
@@ -88,7 +80,8 @@ bool FolderListBox::setPath(const QString& path)
     if (path.isEmpty())
         return false;
     const QString target = absoluteClean(path);
-    if (!isFolder(target))
+    // A folder that cannot be opened (no read or search permission) counts as missing.
+    if (!fsutil::canOpenFolder(target))
         return false;
     const bool differs = target != m_path;
     m_path = target;
@@ -129,7 +122,7 @@ void FolderListBox::rebuild(const QString& highlight)
     }
     const int currentRow = count() - 1;
 
-    // Its subfolders. A folder that cannot be read simply shows none.
+    // Its subfolders. A folder that can no longer be read simply shows none.
     for (const QString& name : fsutil::listSubfolders(m_path))
         add(name, childPath(m_path, name), level + 1, closedIcon);
 
@@ -149,7 +142,7 @@ void FolderListBox::openEntry(const QListWidgetItem* item)
         return;
     const QString target = item->data(kPathRole).toString(); // the item dies in setPath()
     if (!setPath(target))
-        refresh(); // vanished or no longer a folder: show what is there now, stay where we are
+        refresh(); // vanished, no folder or not to be opened: stay where we are
 }
 
 void FolderListBox::mouseDoubleClickEvent(QMouseEvent* event)

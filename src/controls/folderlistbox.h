@@ -5,7 +5,7 @@
 // Folder list: shows the folders above the current one (root first) and the current folder's
 // subfolders, indented like a tree. A single click only highlights an entry; a double click or
 // Enter opens it, which makes it the current folder. Hidden (dot) folders are not shown.
-// A new list shows the process's current folder (the root when that cannot be read).
+// A new list shows the process's current folder (the root when that cannot be opened).
 class FolderListBox : public QListWidget
 {
     Q_OBJECT
@@ -15,9 +15,9 @@ public:
     // The current (opened) folder: an absolute, clean path; the root is "/", no other path ends
     // in a separator.
     QString path() const;
-    // Opens `path` when it is an existing folder (made absolute and clean first) and emits
-    // changed() when it differs from the current one. Returns false, changing nothing, when it
-    // is not an existing folder. A folder that cannot be read is opened with no subfolders.
+    // Opens `path` when it is an existing folder that can be opened (made absolute and clean
+    // first) and emits changed() when it differs from the current one. Returns false, changing
+    // nothing, when it is not a folder or cannot be opened (no read or search permission).
     bool setPath(const QString& path);
     // Reads the current folder's subfolders again; the current folder stays.
     void refresh();
@@ -31,7 +31,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Opens the folder of an entry; a folder that has vanished meanwhile only refreshes the list.
+    // Opens the folder of an entry; a folder that has vanished meanwhile or cannot be opened only
+    // refreshes the list.
     void openEntry(const QListWidgetItem* item);
     void rebuild(const QString& highlight);
 

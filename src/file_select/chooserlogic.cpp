@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace chooser {
 
 Mode modeOf(const QString& entry1)
@@ -80,17 +82,27 @@ bool createFolder(const QString& parent, const QString& name)
     return QDir().mkdir(fsutil::joinPath(parent, name));
 }
 
-bool removeEmptyFolder(const QString& path)
+bool isProcessFolder(const QString& path)
 {
-    // rmdir: the file system itself refuses a folder that holds anything.
-    return !path.isEmpty() && QDir().rmdir(path);
+    struct stat folder;
+    struct stat current;
+    return ::stat(fsutil::nativePath(path).constData(), &folder) == 0 &&
+           ::stat(".", &current) == 0 && folder.st_dev == current.st_dev &&
+           folder.st_ino == current.st_ino;
 }
 
-QString nearestExistingFolder(const QString& path)
+bool removeEmptyFolder(const QString& path)
+{
+    // The process's current folder is in use and never removed (whatever path names it);
+    // otherwise rmdir: the file system itself refuses a folder that holds anything.
+    return !path.isEmpty() && !isProcessFolder(path) && QDir().rmdir(path);
+}
+
+QString nearestOpenableFolder(const QString& path)
 {
     QString folder = QDir::cleanPath(path);
     while (!folder.isEmpty()) {
-        if (QFileInfo(folder).isDir())
+        if (fsutil::canOpenFolder(folder))
             return folder;
         const QString above = QFileInfo(folder).path();
         if (above == folder)

@@ -78,11 +78,16 @@ PressOutcome pressMainButton(SelInfo& selInfo, const MainButtonPress& press,
 // refuses (exists already, parent missing, name too long or not allowed).
 bool createFolder(const QString& parent, const QString& name);
 
-// Removes `path` when it is an empty folder; never anything inside it. False otherwise.
+// True when `path` names the process's current folder (the same folder, by whatever path).
+bool isProcessFolder(const QString& path);
+
+// Removes `path` when it is an empty folder; never anything inside it, and never the process's
+// current folder, which is in use. False otherwise.
 bool removeEmptyFolder(const QString& path);
 
-// `path` (absolute) when it is an existing folder, else the nearest folder above it that exists.
-QString nearestExistingFolder(const QString& path);
+// `path` (absolute) when it is a folder that can be opened, else the nearest folder above it that
+// can (the root when none can).
+QString nearestOpenableFolder(const QString& path);
 
 // Top-left corner of a window of outer size `outer` centred over `over`, moved as little as needed
 // to lie inside `screen` (when that is not empty and large enough).

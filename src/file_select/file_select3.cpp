@@ -113,7 +113,7 @@ void file_select3::showProcessFolder()
 {
     Drive1->setDrive(QDir::currentPath());
     if (!Dir1->setPath(DriveListBox::currentFolderOf(Drive1->drive())))
-        Dir1->setPath(chooser::nearestExistingFolder(Drive1->drive()));
+        Dir1->setPath(chooser::nearestOpenableFolder(Drive1->drive()));
     File1->setPattern(chooser::kFileListPattern);
     File1->setPath(Dir1->path());
 }
@@ -225,17 +225,17 @@ void file_select3::Cmd_Add_Click()
 
 void file_select3::Cmd_Del_Click()
 {
-    // Read before removing: the process's current folder may be the very folder removed.
-    const QString processFolder = QDir::currentPath();
     const QString removed = Dir1->path();
+    // The process's current folder is in use: its removal fails like any other.
     if (!chooser::removeEmptyFolder(removed)) {
         messages::showMessage(this, chooser::kRemoveFolderFailed);
         return;
     }
     messages::showMessage(this, Dir1->path());
-    // Back to the process's current folder, or the nearest folder above it that still exists
-    // when it was the one removed. The drive list stays as it is.
-    Dir1->setPath(
-        chooser::nearestExistingFolder(processFolder.isEmpty() ? removed : processFolder));
+    // Back to the process's current folder, which was not the one removed. Only when it has
+    // vanished by other means (no current folder to read) does the list go to the nearest folder
+    // above the removed one. The drive list stays as it is.
+    if (!Dir1->setPath(QDir::currentPath()))
+        Dir1->setPath(chooser::nearestOpenableFolder(removed));
     Dir1->refresh();
 }

@@ -21,15 +21,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-
-#include <unistd.h>
 
 namespace {
 
@@ -40,21 +37,10 @@ const QString kBadFileMessage = QStringLiteral("不正確參數檔");
 const QString kDeleteAllQuestion = QStringLiteral("確定刪除所有檔案??");
 constexpr qint64 kEventSliceMs = 8;
 
-// A path the system would read only up to a NUL byte names another file than its text says.
-bool isUsablePath(const QByteArray& nativePath)
+// The one place that removes a recording decides; a read-only or in-use file stays.
+bool removeRecording(const QByteArray& nativePath)
 {
-    return !nativePath.isEmpty() && !nativePath.contains('\0');
-}
-
-bool unlinkFile(const QByteArray& nativePath)
-{
-    // unlink() removes a name: a link goes, never what it points to, and a folder never goes.
-    return isUsablePath(nativePath) && ::unlink(nativePath.constData()) == 0;
-}
-
-bool hasWildcard(const QString& text)
-{
-    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
+    return fsutil::removeRecording(nativePath) == fsutil::Removal::Removed;
 }
 
 QLabel* captionLabel(QWidget* parent, const QString& text)
@@ -128,7 +114,7 @@ Replay::Replay(ProgramState& state, ReplayServices services, QWidget* parent)
     : QWidget(parent), m_state(state), m_services(std::move(services))
 {
     if (!m_services.removeFile)
-        m_services.removeFile = unlinkFile;
+        m_services.removeFile = removeRecording;
     if (!m_services.today)
         m_services.today = [] { return QDate::currentDate(); };
     createControls();
@@ -439,7 +425,9 @@ void Replay::loadParameterFile(const QString& path)
 
 bool Replay::para_read(const QString& para_fname)
 {
-    if (readParameterFile(para_fname, m_state.para_data))
+    // The chooser accepts a name in any letter case; the file read is the one its existence test
+    // matched (the exact name first, otherwise the first match in listing order).
+    if (readParameterFileNative(fsutil::matchingFile(para_fname), m_state.para_data))
         return true;
     messages::showMessage(this, kBadFileMessage);
     return false;
@@ -539,15 +527,18 @@ bool Replay::deleteThisFile()
     if (text.contains(QChar(0)))
         return false; // names no file: the system would stop reading at the NUL
     // The field holds what the window put there unless the user edited it; then the exact bytes
-    // of the opened file are used, never a name that display conversion changed.
+    // of the opened file are used, never a name that display conversion changed. An edited text
+    // stands for the file that the existence test matches, the exact name first, otherwise the
+    // name in another letter case; a text with "*" or "?" names one file exactly and is never
+    // taken as a pattern here.
     const bool unchanged =
         !m_openedNativePath.isEmpty() && text == fsutil::displayName(m_openedNativePath);
-    const QByteArray nativePath = unchanged ? m_openedNativePath : fsutil::nativePath(text);
-    // A text with "*" or "?" names one file exactly; it is never taken as a pattern here.
-    const bool exists = (unchanged || hasWildcard(text)) ? fsutil::isOrdinaryFile(nativePath)
-                                                         : fsutil::anyOrdinaryFileMatches(text);
-    if (!exists)
+    const QByteArray nativePath =
+        unchanged ? (fsutil::isOrdinaryFile(m_openedNativePath) ? m_openedNativePath : QByteArray())
+                  : fsutil::matchingFile(text);
+    if (nativePath.isEmpty())
         return false;
+    // A read-only or in-use recording stays; the fields are emptied all the same.
     m_services.removeFile(nativePath);
     Label9[0]->clear();
     Label9[1]->clear();
@@ -585,6 +576,7 @@ bool Replay::deleteAllListed()
             QApplication::processEvents();
             sinceEvents.start();
         }
+        // A file that cannot be deleted (read-only, in use, no permission) is skipped silently.
         m_services.removeFile(fsutil::joinNativePath(folder, names[static_cast<size_t>(i)]));
     }
     setListControlsEnabled(true);

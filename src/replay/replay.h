@@ -30,7 +30,8 @@ struct ReplayServices
     MediaPlayBack* playback = nullptr;
     // Today's date, read once at start-up.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
-    // Removes one file (never a folder) by its exact bytes on disk; true on success.
+    // Removes one recording by its exact bytes on disk; true on success. By default the one
+    // removal of the program, fsutil::removeRecording(), which keeps read-only and in-use files.
     std::function<bool(const QByteArray& nativePath)> removeFile;
 };
 

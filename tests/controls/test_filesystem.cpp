@@ -1,17 +1,23 @@
 #include "controls/filesystem.h"
 
+#include "support/fileholder.h"
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -62,7 +68,25 @@ void fillWithEveryKind(TempFolder& folder)
         qWarning("could not create a socket; that case is not covered");
 }
 
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool setMode(const QString& path, mode_t mode)
+{
+    return ::chmod(native(path).constData(), mode) == 0;
+}
+
+bool exists(const QString& path)
+{
+    struct stat info;
+    return ::lstat(native(path).constData(), &info) == 0;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(fsutil::Removal)
 
 class TestFileSystem : public QObject
 {
@@ -75,12 +99,18 @@ private Q_SLOTS:
     void sorting();
     void invalidUtf8NamesKeepTheirBytes();
     void missingOrOddFolderGivesNothing();
-    void unreadableFolderGivesNothing();
+    void folderThatCannotBeOpened_data();
+    void folderThatCannotBeOpened();
     void existence_data();
     void existence();
     void existenceAtTheRoot();
     void existenceRelativeToCurrentFolder();
     void subfolders();
+    void matchingFile_data();
+    void matchingFile();
+    void removeRecording_data();
+    void removeRecording();
+    void removeRecordingWithoutLease();
     void joinPath_data();
     void joinPath();
 };
@@ -200,19 +230,38 @@ void TestFileSystem::missingOrOddFolderGivesNothing()
     QVERIFY(fsutil::listSubfolders(fifo).isEmpty());
 }
 
-void TestFileSystem::unreadableFolderGivesNothing()
+// A folder that exists but cannot be opened (no read or no search permission) counts as one
+// that cannot be opened everywhere: nothing listed, no subfolders, no file found in it. The
+// cases run with an unprivileged user's rights, also as root.
+void TestFileSystem::folderThatCannotBeOpened_data()
 {
-    if (::geteuid() == 0)
-        QSKIP("permissions do not restrict root");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("no permission at all") << 0000 << false;
+    QTest::newRow("search only") << 0111 << false;
+    QTest::newRow("read only, no search") << 0444 << false;
+    QTest::newRow("write and search, no read") << 0333 << false;
+    QTest::newRow("read and search") << 0555 << true;
+    QTest::newRow("every permission") << 0777 << true;
+}
+
+void TestFileSystem::folderThatCannotBeOpened()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, opens);
     TempFolder folder;
     folder.createFile("locked/a.hgd");
     folder.createFolder("locked/sub");
-    const QByteArray locked = QFile::encodeName(folder.filePath("locked"));
-    QCOMPARE(::chmod(locked.constData(), 0), 0);
-    QVERIFY(fsutil::listMatchingFiles(folder.filePath("locked"), NamePattern()).empty());
-    QVERIFY(fsutil::listSubfolders(folder.filePath("locked")).isEmpty());
-    QVERIFY(!fsutil::anyOrdinaryFileMatches(folder.filePath("locked/a.hgd")));
-    ::chmod(locked.constData(), 0700);
+    QVERIFY(setMode(folder.path(), 0755));
+    const QString locked = folder.filePath("locked");
+    QVERIFY(setMode(locked, static_cast<mode_t>(mode)));
+
+    const Unprivileged unprivileged;
+    QCOMPARE(fsutil::canOpenFolder(locked), opens);
+    QCOMPARE(fsutil::listMatchingFiles(locked, NamePattern()).size(), opens ? 1u : 0u);
+    QCOMPARE(fsutil::listSubfolders(locked), opens ? QStringList{"sub"} : QStringList());
+    QCOMPARE(fsutil::anyOrdinaryFileMatches(folder.filePath("locked/A.HGD")), opens);
+    QCOMPARE(fsutil::matchingFile(folder.filePath("locked/A.HGD")).isEmpty(), !opens);
 }
 
 void TestFileSystem::existence_data()
@@ -295,6 +344,182 @@ void TestFileSystem::subfolders()
     QCOMPARE(fsutil::listSubfolders(folder.path()),
              QStringList({"Alpha", "alpha", "beta", "gamma-link"}));
     QVERIFY(fsutil::listSubfolders(folder.filePath("missing")).isEmpty());
+}
+
+// The file that a name accepted by the existence test stands for: the exact name first,
+// otherwise the first match in another letter case, in listing order ("" for none).
+void TestFileSystem::matchingFile_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    const QStringList one{"valid.vxp"};
+    const QStringList two{"valid.vxp", "Valid.vxp"};
+    QTest::newRow("exact") << one << "valid.vxp"
+                           << "valid.vxp";
+    QTest::newRow("other case") << one << "VALID.VXP"
+                                << "valid.vxp";
+    QTest::newRow("two differing in case, exact") << two << "valid.vxp"
+                                                  << "valid.vxp";
+    QTest::newRow("two differing in case, exact other") << two << "Valid.vxp"
+                                                        << "Valid.vxp";
+    QTest::newRow("two differing in case, third case: first listed") << two << "VALID.VXP"
+                                                                     << "Valid.vxp";
+    QTest::newRow("none") << one << "other.vxp"
+                          << "";
+    QTest::newRow("wildcard is no pattern here") << one << "*.vxp"
+                                                 << "";
+    QTest::newRow("question mark is no pattern here") << one << "vali?.vxp"
+                                                      << "";
+    QTest::newRow("file named with a star") << QStringList{"a*.vxp", "ab.vxp"} << "a*.vxp"
+                                            << "a*.vxp";
+    QTest::newRow("hidden in other case") << QStringList{".valid.vxp"} << ".VALID.vxp"
+                                          << "";
+    QTest::newRow("a folder in other case") << QStringList{"dir.vxp/x"} << "DIR.vxp"
+                                            << "";
+    QTest::newRow("empty name") << one << ""
+                                << "";
+}
+
+void TestFileSystem::matchingFile()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    TempFolder folder;
+    folder.createFiles(files);
+    const QByteArray found = fsutil::matchingFile(fsutil::joinPath(folder.path(), name));
+    QCOMPARE(found, expected.isEmpty() ? QByteArray() : native(folder.filePath(expected)));
+}
+
+// The one removal of a recording: read-only and in-use files stay, whoever runs the program;
+// a link goes as a link; nothing but a regular file or a link is removed, and nothing blocks.
+// Rows marked "unprivileged" run with an ordinary user's rights, also as root.
+void TestFileSystem::removeRecording_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<fsutil::Removal>("expected");
+    using R = fsutil::Removal;
+    QTest::newRow("recording") << "file" << false << R::Removed;
+    QTest::newRow("recording, unprivileged") << "file" << true << R::Removed;
+    QTest::newRow("read-only 0444") << "mode 0444" << false << R::ReadOnly;
+    QTest::newRow("read-only 0400") << "mode 0400" << false << R::ReadOnly;
+    QTest::newRow("no permission at all 0000") << "mode 0000" << false << R::ReadOnly;
+    QTest::newRow("read-only, unprivileged") << "mode 0444" << true << R::ReadOnly;
+    QTest::newRow("only the group may write") << "mode 0464" << false << R::Removed;
+    QTest::newRow("write only 0200") << "mode 0200" << false << R::Removed;
+    QTest::newRow("held for writing by another process") << "writer" << false << R::InUse;
+    QTest::newRow("held for reading by another process") << "reader" << false << R::InUse;
+    QTest::newRow("held by this process too") << "own" << false << R::InUse;
+    QTest::newRow("held, unprivileged") << "writer" << true << R::InUse;
+    QTest::newRow("folder without write permission") << "locked folder" << true << R::Refused;
+    QTest::newRow("link to a read-only file") << "link to read-only" << false << R::Removed;
+    QTest::newRow("link to a file in use") << "link to held" << false << R::Removed;
+    QTest::newRow("dangling link") << "dangling" << false << R::Removed;
+    QTest::newRow("FIFO (never opened)") << "fifo" << false << R::NotAFile;
+    QTest::newRow("folder") << "folder" << false << R::NotAFile;
+    QTest::newRow("missing") << "missing" << false << R::Missing;
+    QTest::newRow("path with a NUL") << "nul" << false << R::Missing;
+}
+
+void TestFileSystem::removeRecording()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, unprivileged);
+    QFETCH(fsutil::Removal, expected);
+
+    TempFolder folder;
+    folder.openToOthers();
+    const QString target = folder.createFile("keep/260315-093012AR.hgd", "video");
+    QVERIFY(setMode(folder.filePath("keep"), 0777));
+    QString path = folder.createFile("260315-093012AR.hgd", "video");
+    QVERIFY(setMode(path, 0666));
+    std::unique_ptr<FileHolder> holder;
+    int own = -1;
+    if (kind.startsWith("mode ")) {
+        QVERIFY(setMode(path, static_cast<mode_t>(kind.mid(5).toInt(nullptr, 8))));
+    } else if (kind == "writer" || kind == "reader") {
+        holder = std::make_unique<FileHolder>(native(path), kind == "writer" ? FileHolder::Writing
+                                                                             : FileHolder::Reading);
+        QVERIFY(holder->holds());
+    } else if (kind == "own") {
+        own = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(own >= 0);
+    } else if (kind == "locked folder") {
+        path = folder.createFile("locked/260315-093012AR.hgd", "video");
+        QVERIFY(setMode(folder.filePath("locked"), 0555));
+    } else if (kind == "link to read-only" || kind == "link to held") {
+        if (kind == "link to read-only") {
+            QVERIFY(setMode(target, 0444));
+        } else {
+            holder = std::make_unique<FileHolder>(native(target), FileHolder::Writing);
+            QVERIFY(holder->holds());
+        }
+        QVERIFY(QFile::remove(path));
+        folder.createSymlink(target, "260315-093012AR.hgd");
+    } else if (kind == "dangling") {
+        QVERIFY(QFile::remove(path));
+        folder.createSymlink(folder.filePath("gone"), "260315-093012AR.hgd");
+    } else if (kind == "fifo") {
+        QVERIFY(QFile::remove(path));
+        folder.createFifo("260315-093012AR.hgd");
+    } else if (kind == "folder") {
+        QVERIFY(QFile::remove(path));
+        folder.createFolder("260315-093012AR.hgd/inner");
+    } else if (kind == "missing") {
+        QVERIFY(QFile::remove(path));
+    }
+    QByteArray nativePath = native(path);
+    if (kind == "nul")
+        nativePath += QByteArray("\0x", 2);
+
+    fsutil::Removal result;
+    {
+        std::optional<Unprivileged> guard;
+        if (unprivileged) {
+            QVERIFY(Unprivileged::giveToUser(nativePath.constData()));
+            guard.emplace();
+        }
+        result = fsutil::removeRecording(nativePath);
+    }
+    if (own >= 0)
+        ::close(own);
+    QCOMPARE(result, expected);
+    QCOMPARE(exists(path), expected != fsutil::Removal::Removed && kind != "missing");
+    // What a link pointed to is never touched.
+    QVERIFY(exists(target));
+    if (holder) {
+        holder->release();
+        // Once the other process has let go, the file goes.
+        if (kind == "writer" || kind == "reader")
+            QCOMPARE(fsutil::removeRecording(native(path)), fsutil::Removal::Removed);
+    }
+}
+
+// Where the in-use check cannot be made (here: a file of another user, which an unprivileged
+// user may delete from a shared folder but not lease), the file is deleted as before and the
+// program says so once.
+void TestFileSystem::removeRecordingWithoutLease()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs a file owned by another user, which only root can make");
+    TempFolder folder;
+    folder.openToOthers();
+    const QString first = folder.createFile("260315-010000AR.hgd", "video");
+    const QString second = folder.createFile("260315-020000AR.hgd", "video");
+    // Said once for the file system, not for every file.
+    const QRegularExpression warning("cannot tell whether recordings are in use");
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QTest::failOnWarning(warning);
+    {
+        const Unprivileged guard;
+        QVERIFY(guard.dropped());
+        QCOMPARE(fsutil::removeRecording(native(first)), fsutil::Removal::Removed);
+        QCOMPARE(fsutil::removeRecording(native(second)), fsutil::Removal::Removed);
+    }
+    QVERIFY(!exists(first));
+    QVERIFY(!exists(second));
 }
 
 void TestFileSystem::joinPath_data()

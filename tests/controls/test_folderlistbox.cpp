@@ -1,11 +1,13 @@
 #include "controls/folderlistbox.h"
 
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,7 +74,7 @@ private Q_SLOTS:
     void doubleClickOrEnterOpens();
     void vanishedFolderDoesNoHarm();
     void refreshKeepsFolder();
-    void unreadableFolderOpensEmpty();
+    void openingAFolderThatCannotBeOpenedStays();
 };
 
 void TestFolderListBox::startsAtCurrentFolder()
@@ -112,16 +114,30 @@ void TestFolderListBox::setPathRejectsNonFolders_data()
     QTest::newRow("missing") << "missing";
     QTest::newRow("below a file") << "file.vxp/x";
     QTest::newRow("empty") << "";
+    // Folders that exist but cannot be opened count as missing (checked with an ordinary
+    // user's rights, also as root).
+    QTest::newRow("folder without any permission") << "locked-0000";
+    QTest::newRow("folder without read permission") << "locked-0111";
+    QTest::newRow("folder without search permission") << "locked-0444";
 }
 
 void TestFolderListBox::setPathRejectsNonFolders()
 {
     QFETCH(QString, relative);
     Fixture f;
+    QVERIFY(QFile::setPermissions(f.folder.path(), QFile::permissions(f.folder.path()) |
+                                                       QFileDevice::ReadOther |
+                                                       QFileDevice::ExeOther));
+    if (relative.startsWith("locked-")) {
+        f.folder.createFolder(relative + "/sub");
+        const mode_t mode = static_cast<mode_t>(relative.mid(7).toInt(nullptr, 8));
+        QCOMPARE(::chmod(QFile::encodeName(f.folder.filePath(relative)).constData(), mode), 0);
+    }
     QVERIFY(f.list.setPath(f.folder.filePath("beta")));
     const QStringList before = texts(f.list);
     QSignalSpy spy(&f.list, &FolderListBox::changed);
     const QString target = relative.isEmpty() ? QString() : f.folder.filePath(relative);
+    const Unprivileged unprivileged;
     QVERIFY(!f.list.setPath(target));
     QCOMPARE(f.list.path(), f.folder.filePath("beta"));
     QCOMPARE(texts(f.list), before);
@@ -242,17 +258,29 @@ void TestFolderListBox::refreshKeepsFolder()
     QCOMPARE(spy.count(), 0);
 }
 
-void TestFolderListBox::unreadableFolderOpensEmpty()
+// A user opening a folder that cannot be opened stays where the list was.
+void TestFolderListBox::openingAFolderThatCannotBeOpenedStays()
 {
-    if (::geteuid() == 0)
-        QSKIP("permissions do not restrict root");
     Fixture f;
     f.folder.createFolder("locked/sub");
-    QVERIFY(QFile::setPermissions(f.folder.filePath("locked"), QFileDevice::ExeOwner));
-    QVERIFY(f.list.setPath(f.folder.filePath("locked")));
-    QCOMPARE(texts(f.list), ancestors(f.folder.filePath("locked")));
-    QFile::setPermissions(f.folder.filePath("locked"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(QFile::setPermissions(f.folder.path(), QFile::permissions(f.folder.path()) |
+                                                       QFileDevice::ReadOther |
+                                                       QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(f.folder.filePath("locked"), QFileDevice::WriteOwner));
+    QVERIFY(f.list.setPath(f.folder.path()));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+    QSignalSpy spy(&f.list, &FolderListBox::changed);
+    {
+        const Unprivileged unprivileged;
+        QTest::mouseDClick(f.list.viewport(), Qt::LeftButton, {}, f.centre("locked"));
+        QCOMPARE(f.list.path(), f.folder.path());
+        f.list.setCurrentRow(rowOf(f.list, "locked"));
+        QTest::keyClick(&f.list, Qt::Key_Return);
+        QCOMPARE(f.list.path(), f.folder.path());
+    }
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(rowOf(f.list, "locked") > 0); // still listed, still not opened
+    QCOMPARE(f.list.currentItem()->text(), QStringLiteral("locked"));
 }
 
 QTEST_MAIN(TestFolderListBox)

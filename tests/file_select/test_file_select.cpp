@@ -6,6 +6,7 @@
 #include "file_select/file_select3.h"
 #include "support/modalhelper.h"
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,6 +23,9 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -155,7 +159,10 @@ private Q_SLOTS:
     void removeOpenFolder();
     void removeRefused_data();
     void removeRefused();
+    void removeProcessFolder_data();
     void removeProcessFolder();
+    void removeWhileProcessFolderVanished();
+    void openingAFolderThatCannotBeOpenedStays();
     void removeNeverTakesHighlighted();
     void folderButtonsByKeyboard();
 
@@ -164,8 +171,8 @@ private Q_SLOTS:
     void placement_data();
     void placement();
 
-    void nearestExistingFolder_data();
-    void nearestExistingFolder();
+    void nearestOpenableFolder_data();
+    void nearestOpenableFolder();
     void centredTopLeft_data();
     void centredTopLeft();
 
@@ -660,22 +667,29 @@ void TestFileSelect::createFolder_data()
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QStringList>("created");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("unprivileged"); // in a folder without write permission, as a user
 
-    QTest::newRow("new") << "old" << QStringList() << QStringList{"old"} << false;
-    QTest::newRow("exists already") << "old" << QStringList{"old"} << QStringList() << true;
-    QTest::newRow("a file of that name") << "cfg.vxp" << QStringList() << QStringList() << true;
-    QTest::newRow("x/y with x") << "x/y" << QStringList{"x"} << QStringList{"x/y"} << false;
-    QTest::newRow("x/y without x") << "x/y" << QStringList() << QStringList() << true;
-    QTest::newRow("cancel") << QString() << QStringList() << QStringList() << false;
-    QTest::newRow("OK on empty field") << "" << QStringList() << QStringList() << false;
-    QTest::newRow("dot") << "." << QStringList() << QStringList() << true;
-    QTest::newRow("dot dot") << ".." << QStringList() << QStringList() << true;
-    QTest::newRow("blanks only") << "   " << QStringList() << QStringList() << true;
+    QTest::newRow("new") << "old" << QStringList() << QStringList{"old"} << false << false;
+    QTest::newRow("exists already")
+        << "old" << QStringList{"old"} << QStringList() << true << false;
+    QTest::newRow("a file of that name")
+        << "cfg.vxp" << QStringList() << QStringList() << true << false;
+    QTest::newRow("x/y with x") << "x/y" << QStringList{"x"} << QStringList{"x/y"} << false
+                                << false;
+    QTest::newRow("x/y without x") << "x/y" << QStringList() << QStringList() << true << false;
+    QTest::newRow("cancel") << QString() << QStringList() << QStringList() << false << false;
+    QTest::newRow("OK on empty field") << "" << QStringList() << QStringList() << false << false;
+    QTest::newRow("dot") << "." << QStringList() << QStringList() << true << false;
+    QTest::newRow("dot dot") << ".." << QStringList() << QStringList() << true << false;
+    QTest::newRow("blanks only") << "   " << QStringList() << QStringList() << true << false;
     QTest::newRow("too long") << QString(300, QLatin1Char('n')) << QStringList() << QStringList()
-                              << true;
+                              << true << false;
     QTest::newRow("blank inside") << "my folder" << QStringList() << QStringList{"my folder"}
-                                  << false;
-    QTest::newRow("trailing separator") << "t/" << QStringList() << QStringList{"t"} << false;
+                                  << false << false;
+    QTest::newRow("folder without write permission")
+        << "new" << QStringList() << QStringList() << true << true;
+    QTest::newRow("trailing separator")
+        << "t/" << QStringList() << QStringList{"t"} << false << false;
 }
 
 void TestFileSelect::createFolder()
@@ -684,11 +698,14 @@ void TestFileSelect::createFolder()
     QFETCH(QStringList, existing);
     QFETCH(QStringList, created);
     QFETCH(bool, refused);
+    QFETCH(bool, unprivileged);
 
     TempFolder folder;
     folder.createFile("cfg.vxp");
     for (const QString& name : existing)
         folder.createFolder(name);
+    if (unprivileged)
+        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString shown = QDir::currentPath();
     const QSet<QString> before = tree(shown);
@@ -702,7 +719,12 @@ void TestFileSelect::createFolder()
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
         modal::answerNextInputBox(answer, &prompt, &title);
         modal::MessageBoxCollector collector;
-        press(control<QPushButton>(dialog, "Cmd_Add"));
+        {
+            std::optional<Unprivileged> guard;
+            if (unprivileged)
+                guard.emplace();
+            press(control<QPushButton>(dialog, "Cmd_Add"));
+        }
         seen = collector.texts();
         // The folder shown stays; a new subfolder is listed under it.
         QCOMPARE(dir1->path(), shown);
@@ -763,6 +785,8 @@ void TestFileSelect::removeRefused_data()
     QTest::newRow("a FIFO") << "fifo";
     QTest::newRow("vanished while shown") << "vanished";
     QTest::newRow("the root") << "root";
+    // Empty, but the folder above may not be changed (with an ordinary user's rights).
+    QTest::newRow("in a folder without write permission") << "no write permission";
 }
 
 void TestFileSelect::removeRefused()
@@ -779,6 +803,8 @@ void TestFileSelect::removeRefused()
         folder.createFolder("old/inner");
     else if (content == "fifo")
         folder.createFifo("old/pipe");
+    else if (content == "no write permission")
+        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString shown = QDir::currentPath();
     const QSet<QString> before = tree(shown);
@@ -793,7 +819,12 @@ void TestFileSelect::removeRefused()
         if (content == "vanished")
             QVERIFY(QDir(shown).rmdir("old"));
         modal::MessageBoxCollector collector;
-        press(control<QPushButton>(dialog, "Cmd_Del"));
+        {
+            std::optional<Unprivileged> guard;
+            if (content == "no write permission")
+                guard.emplace();
+            press(control<QPushButton>(dialog, "Cmd_Del"));
+        }
         seen = collector.texts();
         QCOMPARE(dir1->path(), open);
         QCOMPARE(control<FileListBox>(dialog, "File1")->path(), open);
@@ -807,37 +838,97 @@ void TestFileSelect::removeRefused()
     QVERIFY(isFolder("/"));
 }
 
+// The process's current folder is in use: "刪除資料夾" on it fails with the message and removes
+// nothing, whatever path names it.
+void TestFileSelect::removeProcessFolder_data()
+{
+    QTest::addColumn<QString>("shownAs"); // how the folder list reaches the current folder
+    QTest::newRow("as the process's folder") << "current";
+    QTest::newRow("through a link above it") << "up/current";
+}
+
 void TestFileSelect::removeProcessFolder()
 {
+    QFETCH(QString, shownAs);
     TempFolder folder;
     folder.createFile("cfg.vxp");
     folder.createFolder("current");
+    folder.createSymlink(folder.path(), "up");
     QVERIFY(QDir::setCurrent(folder.filePath("current")));
     const QString current = QDir::currentPath();
-    const QString above = QFileInfo(current).path();
+    const QString shown = QFileInfo(current).path() + "/" + shownAs;
+
+    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        QVERIFY(dir1->setPath(shown));
+        modal::MessageBoxCollector collector;
+        press(control<QPushButton>(dialog, "Cmd_Del"));
+        seen = collector.texts();
+        QCOMPARE(dir1->path(), shown);
+        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), shown);
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList{kRemoveFailed});
+    QVERIFY(isFolder(current));
+    QCOMPARE(QDir::currentPath(), current);
+}
+
+// When the process's current folder has vanished by other means, removing another folder shows
+// the nearest folder above the removed one, and a new opening still shows a folder.
+void TestFileSelect::removeWhileProcessFolderVanished()
+{
+    TempFolder folder;
+    folder.createFolder("current");
+    folder.createFolder("old");
+    QVERIFY(QDir::setCurrent(folder.filePath("current")));
+    QVERIFY(QDir(folder.path()).rmdir("current")); // another program removes it
 
     SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
     QStringList seen;
     Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
-        QCOMPARE(dir1->path(), current);
+        QVERIFY(dir1->setPath(folder.filePath("old")));
         modal::MessageBoxCollector collector;
         press(control<QPushButton>(dialog, "Cmd_Del"));
         seen = collector.texts();
-        // The process's current folder is gone: the nearest folder above it is shown.
-        QCOMPARE(dir1->path(), above);
-        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), above);
-        QCOMPARE(control<FileListBox>(dialog, "File1")->listCount(), 1);
+        QCOMPARE(dir1->path(), folder.path());
+        QCOMPARE(control<FileListBox>(dialog, "File1")->path(), folder.path());
     });
     QVERIFY(opening.seen);
-    QCOMPARE(seen, QStringList{current});
-    QVERIFY(!QFileInfo::exists(current));
+    QCOMPARE(seen, QStringList{folder.filePath("old")});
+    QVERIFY(!QFileInfo::exists(folder.filePath("old")));
 
-    // Opening again while the process's folder no longer exists still shows a folder.
     opening = runChooser(selInfo, [&](file_select3& dialog) {
         const QString path = control<FolderListBox>(dialog, "Dir1")->path();
         QVERIFY2(isFolder(path), qPrintable(path));
         QCOMPARE(control<FileListBox>(dialog, "File1")->path(), path);
+    });
+    QVERIFY(opening.seen);
+}
+
+// A folder that exists but cannot be opened, opened by hand, leaves both lists where they were
+// (with an ordinary user's rights, also as root).
+void TestFileSelect::openingAFolderThatCannotBeOpenedStays()
+{
+    TempFolder folder;
+    folder.createFile("cfg.vxp");
+    folder.createFile("locked/inner.vxp");
+    QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder.filePath("locked")).constData(), 0311), 0);
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString shown = QDir::currentPath();
+
+    SelInfo selInfo{kTitle, "5", "", ""};
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        auto* file1 = control<FileListBox>(dialog, "File1");
+        const Unprivileged unprivileged;
+        openFolderEntry(dir1, "locked");
+        QCOMPARE(dir1->path(), shown);
+        QCOMPARE(file1->path(), shown);
+        QCOMPARE(file1->listCount(), 1);
     });
     QVERIFY(opening.seen);
 }
@@ -1072,7 +1163,7 @@ void TestFileSelect::placement()
 // ---------------------------------------------------------------------------------------------
 // Plain helpers
 
-void TestFileSelect::nearestExistingFolder_data()
+void TestFileSelect::nearestOpenableFolder_data()
 {
     QTest::addColumn<QString>("path"); // "%D" is a folder holding a/ and file.txt
     QTest::addColumn<QString>("nearest");
@@ -1093,7 +1184,7 @@ void TestFileSelect::nearestExistingFolder_data()
                            << "/";
 }
 
-void TestFileSelect::nearestExistingFolder()
+void TestFileSelect::nearestOpenableFolder()
 {
     QFETCH(QString, path);
     QFETCH(QString, nearest);
@@ -1101,7 +1192,7 @@ void TestFileSelect::nearestExistingFolder()
     TempFolder folder;
     folder.createFolder("a");
     folder.createFile("file.txt");
-    QCOMPARE(chooser::nearestExistingFolder(path.replace("%D", folder.path())),
+    QCOMPARE(chooser::nearestOpenableFolder(path.replace("%D", folder.path())),
              nearest.replace("%D", folder.path()));
 }
 

@@ -1,11 +1,14 @@
 #include "common/twips.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
+#include "controls/filesystem.h"
 #include "controls/folderlistbox.h"
 #include "replay/replay.h"
+#include "support/fileholder.h"
 #include "support/modalhelper.h"
 #include "support/recordingplayback.h"
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -22,17 +25,26 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QDate kToday(2026, 3, 15);
 
+// How the window's deletions reach the file system.
+enum class Removal
+{
+    Watched, // through the program's removal, noting each path (and slowed down when asked)
+    Window,  // the window's own removal, untouched
+};
+
 // A window on a temporary recording folder, with a playback double and a fixed "today".
 struct Fixture
 {
-    explicit Fixture(const QStringList& files = {})
+    explicit Fixture(const QStringList& files = {}, Removal removal = Removal::Watched)
     {
         folder.createFiles(files);
         previousCurrent = QDir::currentPath();
@@ -40,13 +52,15 @@ struct Fixture
         ReplayServices services;
         services.playback = playback = new RecordingPlayback;
         services.today = [] { return kToday; };
-        services.removeFile = [this](const QByteArray& path) {
-            removed.append(QString::fromUtf8(path));
-            removedRaw.append(path);
-            if (removeDelayMs > 0)
-                QThread::msleep(removeDelayMs); // a slow disk or network share
-            return !failing.contains(QString::fromUtf8(path)) && ::unlink(path.constData()) == 0;
-        };
+        if (removal == Removal::Watched) {
+            services.removeFile = [this](const QByteArray& path) {
+                removed.append(QString::fromUtf8(path));
+                removedRaw.append(path);
+                if (removeDelayMs > 0)
+                    QThread::msleep(removeDelayMs); // a slow disk or network share
+                return fsutil::removeRecording(path) == fsutil::Removal::Removed;
+            };
+        }
         window = std::make_unique<Replay>(state, services);
     }
     ~Fixture() { QDir::setCurrent(previousCurrent); }
@@ -79,7 +93,6 @@ struct Fixture
     RecordingPlayback* playback = nullptr;
     QStringList removed;
     QList<QByteArray> removedRaw;
-    QStringList failing;
     unsigned long removeDelayMs = 0;
     std::unique_ptr<Replay> window;
 };
@@ -93,6 +106,34 @@ const QStringList kDayFiles = {
     "260401-090000AC.hgd",
     "x.hgd",
     "notes.txt"};
+
+// Makes `name` in the fixture's folder a recording that cannot be deleted, in the way `kind`
+// says. For a case run unprivileged the folder and the recordings become the user's own (a
+// shared folder, "sticky" as /tmp, for "sticky", where `name` stays someone else's). A process
+// holding the file is returned; it lets go when it is destroyed.
+std::unique_ptr<FileHolder> makeUndeletable(Fixture& f, const QString& name, const QString& kind,
+                                            bool unprivileged)
+{
+    if (unprivileged) {
+        const mode_t mode = kind == QLatin1String("sticky") ? 01777 : 0777;
+        ::chmod(QFile::encodeName(f.folder.path()).constData(), mode);
+        const QDir dir(f.folder.path());
+        for (const QString& file : dir.entryList(QDir::Files)) {
+            if (kind != QLatin1String("sticky") || file != name)
+                Unprivileged::giveToUser(QFile::encodeName(dir.filePath(file)).constData());
+        }
+    }
+    const QByteArray path = QFile::encodeName(f.folder.filePath(name));
+    if (kind == QLatin1String("read-only"))
+        ::chmod(path.constData(), 0444);
+    if (kind != QLatin1String("writer") && kind != QLatin1String("reader"))
+        return nullptr;
+    auto holder = std::make_unique<FileHolder>(
+        path, kind == QLatin1String("writer") ? FileHolder::Writing : FileHolder::Reading);
+    if (!holder->holds())
+        qFatal("the other process could not open the recording");
+    return holder;
+}
 
 } // namespace
 
@@ -350,6 +391,32 @@ private Q_SLOTS:
         QCOMPARE(w.File1->path(), f.folder.filePath("sub"));
         QCOMPARE(f.listed(), QStringList{"260315-120000AR.hgd"});
         QCOMPARE(clicked.count(), 0);
+    }
+
+    // A folder that exists but cannot be opened, opened by hand in the folder list, leaves the
+    // folder list and the file list where they were (with an ordinary user's rights, also as
+    // root).
+    void openingAFolderThatCannotBeOpenedKeepsTheLists()
+    {
+        Fixture f(kDayFiles);
+        f.folder.createFile("locked/260315-120000AR.hgd");
+        QCOMPARE(::chmod(QFile::encodeName(f.folder.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(f.folder.filePath("locked")).constData(), 0311), 0);
+        Replay& w = *f.window;
+        w.Dir1->refresh();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QStringList before = f.listed();
+        QListWidgetItem* item = w.Dir1->findItems("locked", Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        {
+            const Unprivileged unprivileged;
+            QTest::mouseDClick(w.Dir1->viewport(), Qt::LeftButton, {},
+                               w.Dir1->visualItemRect(item).center());
+        }
+        QCOMPARE(w.Dir1->path(), f.folder.path());
+        QCOMPARE(w.File1->path(), f.folder.path());
+        QCOMPARE(f.listed(), before);
     }
 
     void selectingOpensAndPlays()
@@ -681,21 +748,121 @@ private Q_SLOTS:
         QCOMPARE(w.delBusy(), 0);
     }
 
-    void deleteAllSkipsAFileThatCannotBeDeleted()
+    // Recordings that cannot be deleted, on real files through the window's own removal: a
+    // read-only file, one that another process holds open (the recorder still writing it), and
+    // one in a folder where the user may not delete it. Rows marked unprivileged run with an
+    // ordinary user's rights, also as root.
+    void undeletable_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("unprivileged");
+        QTest::newRow("read-only") << "read-only" << false;
+        QTest::newRow("read-only, unprivileged") << "read-only" << true;
+        QTest::newRow("held for writing by another process") << "writer" << false;
+        QTest::newRow("held for reading by another process") << "reader" << false;
+        QTest::newRow("another user's file in a shared folder") << "sticky" << true;
+    }
+
+    // "刪除本檔" on such a recording: the file stays, the date, time and path fields are emptied
+    // as after any deletion, and the list, read again, still shows it.
+    void deleteThisFileKeepsWhatCannotBeDeleted_data() { undeletable_data(); }
+    void deleteThisFileKeepsWhatCannotBeDeleted()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, unprivileged);
+        const QStringList files = {"260315-010000AR.hgd", "260315-020000AD.hgd"};
+        Fixture f(files, Removal::Window);
+        Replay& w = *f.window;
+        if (kind == "sticky" && ::geteuid() != 0)
+            QSKIP("needs a file owned by another user, which only root can make");
+        const std::unique_ptr<FileHolder> holder = makeUndeletable(f, files[1], kind, unprivileged);
+        w.File1->refresh();
+        w.File1->setListIndex(1);
+        f.folder.createFile("260315-999999AR.hgd"); // shows that the list is read again
+        QStringList seen;
+        {
+            std::optional<Unprivileged> guard;
+            if (unprivileged)
+                guard.emplace();
+            modal::MessageBoxCollector boxes;
+            QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+            seen = boxes.texts();
+        }
+        QVERIFY(seen.isEmpty());
+        QVERIFY(QFile::exists(f.folder.filePath(files[1])));
+        QVERIFY(w.Label9[0]->text().isEmpty());
+        QVERIFY(w.Label9[1]->text().isEmpty());
+        QVERIFY(w.txtRecFile->text().isEmpty());
+        QCOMPARE(w.Label9[2]->text(), QStringLiteral("門窗感應器"));
+        QCOMPARE(f.listed(), QStringList({files[0], files[1], "260315-999999AR.hgd"}));
+        QCOMPARE(w.delBusy(), 0);
+    }
+
+    // "全部刪除" where the third of five cannot be deleted: the other four go, no message is
+    // shown, and the refreshed list shows the third.
+    void deleteAllKeepsWhatCannotBeDeleted_data() { undeletable_data(); }
+    void deleteAllKeepsWhatCannotBeDeleted()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, unprivileged);
         const QStringList five = {"260315-010000AR.hgd", "260315-020000AR.hgd",
                                   "260315-030000AR.hgd", "260315-040000AR.hgd",
                                   "260315-050000AR.hgd"};
-        Fixture f(five);
+        Fixture f(five, Removal::Window);
         Replay& w = *f.window;
+        if (kind == "sticky" && ::geteuid() != 0)
+            QSKIP("needs a file owned by another user, which only root can make");
+        const std::unique_ptr<FileHolder> holder = makeUndeletable(f, five[2], kind, unprivileged);
+        w.File1->refresh();
         w.File1->setListIndex(0);
-        f.failing << f.folder.filePath(five[2]);
         QStringList seen;
-        modal::answerNextMessageBox(QMessageBox::Yes, &seen);
-        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
-        QCOMPARE(seen.size(), 1); // the question, no failure message
-        QCOMPARE(f.removed.size(), 5);
+        {
+            std::optional<Unprivileged> guard;
+            if (unprivileged)
+                guard.emplace();
+            modal::MessageBoxCollector boxes(QMessageBox::Yes);
+            QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+            seen = boxes.texts();
+        }
+        QCOMPARE(seen, QStringList{"確定刪除所有檔案??"}); // the question, no failure message
         QCOMPARE(f.listed(), QStringList{five[2]});
+        QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files), QStringList{five[2]});
+        QCOMPARE(w.delBusy(), 0);
+    }
+
+    // A path field naming the recording in another letter case deletes the file that the
+    // existence test matched: the exact name first, otherwise the first in listing order.
+    void deleteThisFileInAnotherCase_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("exact") << QStringList{"260315-010000ar.hgd"} << "260315-010000ar.hgd"
+                               << QStringList();
+        QTest::newRow("other case")
+            << QStringList{"260315-010000ar.hgd"} << "260315-010000AR.HGD" << QStringList();
+        QTest::newRow("two differing in case, exact")
+            << QStringList{"260315-010000AR.hgd", "260315-010000ar.hgd"} << "260315-010000ar.hgd"
+            << QStringList{"260315-010000AR.hgd"};
+        QTest::newRow("two differing in case, third case: the first listed")
+            << QStringList{"260315-010000AR.hgd", "260315-010000ar.hgd"} << "260315-010000Ar.HGD"
+            << QStringList{"260315-010000ar.hgd"};
+        QTest::newRow("none") << QStringList{"260315-010000ar.hgd"} << "260315-020000AR.hgd"
+                              << QStringList{"260315-010000ar.hgd"};
+    }
+    void deleteThisFileInAnotherCase()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, left);
+        Fixture f(files, Removal::Window);
+        f.folder.createFile("260315-000000AR.hgd");
+        Replay& w = *f.window;
+        w.File1->refresh();
+        w.File1->setListIndex(0);
+        w.txtRecFile->setText(f.folder.filePath(typed));
+        QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+        QCOMPARE(f.listed(), QStringList{"260315-000000AR.hgd"} + left);
     }
 
     // The user picking another date while the loop runs does not change what is deleted.

@@ -7,6 +7,7 @@
 #include "support/modalhelper.h"
 #include "support/recordingplayback.h"
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,6 +19,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +63,8 @@ void inChooser(Chooser action, const QString& name = {})
         case Chooser::Pick:
             dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(name);
             dialog->findChild<QPushButton*>(QStringLiteral("Command1_1"))->click();
+            if (dialog->isVisible())
+                dialog->close(); // refused: the user gives up
             break;
         case Chooser::Cancel:
             dialog->findChild<QPushButton*>(QStringLiteral("Command1_2"))->click();
@@ -92,6 +98,14 @@ struct Fixture
     ProgramState state;
     std::unique_ptr<Replay> window;
 };
+
+QStringList listed(const Replay& window)
+{
+    QStringList names;
+    for (int i = 0; i < window.File1->listCount(); ++i)
+        names << window.File1->list(i);
+    return names;
+}
 
 } // namespace
 
@@ -189,30 +203,113 @@ private Q_SLOTS:
     }
 
     // Files that read fine but whose recording folder cannot be opened: no message, no suffix,
-    // the lists stay where they were.
+    // the lists stay where they were. A folder that exists without read or search permission
+    // counts as one that cannot be opened (checked with an ordinary user's rights, also as root).
     void folderThatCannotBeOpened_data()
     {
         QTest::addColumn<QString>("entry21");
-        QTest::newRow("empty") << "";
-        QTest::newRow("missing folder") << "@/missing";
-        QTest::newRow("a file") << "@/bad.txt";
-        QTest::newRow("a Windows path") << "D:\\Record";
-        QTest::newRow("a number") << "2024";
+        QTest::addColumn<int>("mode"); // of the folder "locked"
+        QTest::newRow("empty") << "" << 0755;
+        QTest::newRow("missing folder") << "@/missing" << 0755;
+        QTest::newRow("a file") << "@/bad.txt" << 0755;
+        QTest::newRow("a Windows path") << "D:\\Record" << 0755;
+        QTest::newRow("a number") << "2024" << 0755;
+        QTest::newRow("no permission at all") << "@/locked" << 0000;
+        QTest::newRow("no read permission") << "@/locked" << 0111;
+        QTest::newRow("no search permission") << "@/locked" << 0444;
     }
     void folderThatCannotBeOpened()
     {
         QFETCH(QString, entry21);
+        QFETCH(int, mode);
         Fixture f;
         entry21.replace("@", f.folder.path());
         f.folder.createFile("bad.txt", "x");
+        f.folder.createFile("locked/260315-093012AR.hgd");
         f.folder.createFile("cfg.vxp", parameterFile(entry21));
+        f.folder.openToOthers();
+        QCOMPARE(::chmod(QFile::encodeName(f.folder.filePath("locked")).constData(),
+                         static_cast<mode_t>(mode)),
+                 0);
+        const QStringList listedBefore = listed(*f.window);
         modal::MessageBoxCollector boxes;
         inChooser(Chooser::Pick, "cfg.vxp");
-        f.window->Command3_Click();
+        {
+            const Unprivileged unprivileged;
+            f.window->Command3_Click();
+        }
         QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("cfg.vxp"));
         QVERIFY(boxes.texts().isEmpty());
         QCOMPARE(f.window->Dir1->path(), f.folder.path());
+        QCOMPARE(f.window->File1->path(), f.folder.path());
+        QCOMPARE(listed(*f.window), listedBefore);
         QCOMPARE(f.state.para_data[0].toString(), QStringLiteral("1"));
+    }
+
+    // The chooser accepts a name in any letter case; loading reads the file that its existence
+    // test matched (the exact name first, otherwise the first match in listing order), and the
+    // caption shows the path as chosen.
+    void parameterFileInAnotherCase_data()
+    {
+        QTest::addColumn<QStringList>("files"); // each names its own recording folder
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("loaded"); // "" when nothing loads
+        const QStringList one{"valid.vxp"};
+        const QStringList two{"valid.vxp", "Valid.vxp"};
+        QTest::newRow("exact") << one << "valid.vxp"
+                               << "valid.vxp";
+        QTest::newRow("other case") << one << "VALID.VXP"
+                                    << "valid.vxp";
+        QTest::newRow("two differing in case, exact") << two << "valid.vxp"
+                                                      << "valid.vxp";
+        QTest::newRow("two differing in case, third case: the first listed") << two << "VALID.VXP"
+                                                                             << "Valid.vxp";
+        QTest::newRow("none") << one << "other.vxp"
+                              << "";
+    }
+    void parameterFileInAnotherCase()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, typed);
+        QFETCH(QString, loaded);
+        Fixture f;
+        for (const QString& name : files) {
+            f.folder.createFolder("for-" + name);
+            f.folder.createFile(name, parameterFile(f.folder.filePath("for-" + name)));
+        }
+        modal::MessageBoxCollector boxes;
+        inChooser(Chooser::Pick, typed);
+        f.window->Command3_Click();
+        if (loaded.isEmpty()) {
+            // Refused by the chooser itself: nothing is loaded.
+            QCOMPARE(f.state.sel_info[1], QStringLiteral("5"));
+            QCOMPARE(f.window->windowTitle(), kDesign);
+            QCOMPARE(boxes.texts(), QStringList{"選擇或輸入參數檔案名稱不存在"});
+            return;
+        }
+        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath(typed));
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(f.window->Dir1->path(), f.folder.filePath("for-" + loaded));
+    }
+
+    // A parameter file that the user may not read: message, caption with the suffix, lists
+    // unchanged (with an ordinary user's rights, also as root).
+    void unreadableParameterFile()
+    {
+        Fixture f;
+        f.folder.createFile("cfg.vxp", parameterFile(f.records));
+        f.folder.openToOthers();
+        QVERIFY(QFile::setPermissions(f.folder.filePath("cfg.vxp"), QFileDevice::WriteOwner));
+        modal::MessageBoxCollector boxes;
+        inChooser(Chooser::Pick, "cfg.vxp");
+        {
+            const Unprivileged unprivileged;
+            f.window->Command3_Click();
+        }
+        QCOMPARE(boxes.texts(), QStringList{kMessage});
+        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("cfg.vxp") + kSuffix);
+        QCOMPARE(f.window->Dir1->path(), f.folder.path());
+        QVERIFY(!f.state.para_data[21].isValid());
     }
 
     // The recording folder is set as text, quoted or not, in UTF-8 or Big5, with the drive list
