@@ -567,17 +567,20 @@ bool Replay::deleteAllListed()
 
     // Pending events (input, painting, the playback control's) run between deletions, at the
     // first deletion and then whenever 8 ms have passed: often enough that the window never
-    // feels stuck, rarely enough that painting the moving highlight does not cost more than the
-    // deleting itself.
+    // feels stuck, rarely enough that painting does not cost more than the deleting itself.
+    // The highlight moves just before they run, onto the file deleted next, so every picture
+    // shows the file being deleted; a selection change costs the list and assistive technology
+    // far more than a deletion, so it is not made for the files nobody sees highlighted.
+    const QByteArray folderPrefix = fsutil::joinNativePath(folder, QByteArray()); // folder + "/"
     QElapsedTimer sinceEvents;
     for (int i = 0; i < count; ++i) {
-        File1->setListIndex(i); // opens nothing while del_busy holds 1
         if (!sinceEvents.isValid() || sinceEvents.elapsed() >= kEventSliceMs) {
+            File1->setListIndex(i); // opens nothing while del_busy holds 1
             QApplication::processEvents();
             sinceEvents.start();
         }
         // A file that cannot be deleted (read-only, in use, no permission) is skipped silently.
-        m_services.removeFile(fsutil::joinNativePath(folder, names[static_cast<size_t>(i)]));
+        m_services.removeFile(folderPrefix + names[static_cast<size_t>(i)]);
     }
     setListControlsEnabled(true);
     return true;
