@@ -56,6 +56,7 @@ struct Fixture
             services.removeFile = [this](const QByteArray& path) {
                 removed.append(QString::fromUtf8(path));
                 removedRaw.append(path);
+                highlighted.append(window->File1->listIndex());
                 if (removeDelayMs > 0)
                     QThread::msleep(removeDelayMs); // a slow disk or network share
                 return fsutil::removeRecording(path) == fsutil::Removal::Removed;
@@ -93,6 +94,7 @@ struct Fixture
     RecordingPlayback* playback = nullptr;
     QStringList removed;
     QList<QByteArray> removedRaw;
+    QList<int> highlighted; // the list's selected entry at each removal
     unsigned long removeDelayMs = 0;
     std::unique_ptr<Replay> window;
 };
@@ -730,6 +732,19 @@ private Q_SLOTS:
         QVERIFY(w.Command1[0]->isEnabled() && w.Command1[1]->isEnabled());
         QVERIFY(w.Dir1->isEnabled() && w.DTPicker1->isEnabled() && w.Command3->isEnabled());
         QCOMPARE(w.delBusy(), 0);
+    }
+
+    // The highlight walks down the list with the deletions: whenever pending events run (here
+    // before every deletion, each being slow) it shows the file being deleted.
+    void deleteAllHighlightShowsTheFileBeingDeleted()
+    {
+        Fixture f({"260315-010000AR.hgd", "260315-020000AR.hgd", "260315-030000AR.hgd"});
+        f.removeDelayMs = 10; // longer than a slice of deleting between two event runs
+        Replay& w = *f.window;
+        w.File1->setListIndex(2);
+        modal::answerNextMessageBox(QMessageBox::Yes);
+        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+        QCOMPARE(f.highlighted, QList<int>({0, 1, 2}));
     }
 
     void deleteAllWithAnEmptyList()
