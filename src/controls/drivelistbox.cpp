@@ -1,5 +1,7 @@
 #include "controls/drivelistbox.h"
 
+#include "controls/filesystem.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -10,9 +12,8 @@ namespace {
 
 QString cleanAbsolute(const QString& path)
 {
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    const QString canonical = QFileInfo(absolute).canonicalFilePath(); // empty when missing
-    return canonical.isEmpty() ? absolute : canonical;
+    const QString canonical = fsutil::canonicalPath(path); // empty when missing
+    return canonical.isEmpty() ? fsutil::absolutePath(path) : canonical;
 }
 
 bool isSameOrBelow(const QString& path, const QString& mount)
@@ -45,6 +46,17 @@ QStringList readyDrives()
     return drives;
 }
 
+// Every mount path, ready or not, as the system reports it.
+QStringList mountPaths()
+{
+    QStringList mounts;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid())
+            mounts.append(QDir::cleanPath(volume.rootPath()));
+    }
+    return mounts;
+}
+
 QStringList listedDrives(const QComboBox& box)
 {
     QStringList drives;
@@ -61,7 +73,7 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QComboBox::activated, this, &DriveListBox::onActivated);
     refresh();
-    const QString start = driveHolding(listedDrives(*this), QDir::currentPath());
+    const QString start = driveHolding(listedDrives(*this), fsutil::currentFolder());
     if (!start.isEmpty())
         select(start);
 }
@@ -103,10 +115,12 @@ void DriveListBox::refresh()
 
 QString DriveListBox::currentFolderOf(const QString& drive)
 {
-    const QString current = QDir::currentPath();
+    // The file system that holds the current folder is the one mounted on its closest
+    // ancestor (QStorageInfo would look it up by a path changed on the way).
+    const QString current = fsutil::currentFolder();
     const QString cleanDrive = QDir::cleanPath(drive);
-    if (!current.isEmpty() && QDir::cleanPath(QStorageInfo(current).rootPath()) == cleanDrive)
-        return QDir::cleanPath(current);
+    if (!current.isEmpty() && driveHolding(mountPaths(), current) == cleanDrive)
+        return current;
     return cleanDrive;
 }
 

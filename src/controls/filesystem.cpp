@@ -2,13 +2,14 @@
 
 #include "controls/nametext.h"
 
-#include <QFile>
+#include <QDir>
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -202,18 +203,115 @@ int openForLease(const char* path, const struct stat& expected, int& error)
     return fd;
 }
 
+bool hasSurrogate(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+}
+
 } // namespace
 
 namespace fsutil {
 
 QByteArray nativePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    if (!hasSurrogate(path))
+        return path.toUtf8();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(path.size()) * 3);
+    const qsizetype n = path.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = path[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && path[i + 1].isLowSurrogate()) {
+            nametext::appendUtf8(out, QChar::surrogateToUcs4(unit, path[++i].unicode()));
+        } else if (nametext::isEscapedByte(unit)) {
+            out.push_back(static_cast<char>(unit - nametext::kEscapeBase));
+        } else if (QChar::isSurrogate(unit)) {
+            nametext::appendUtf8(out, char32_t(QChar::ReplacementCharacter));
+        } else {
+            nametext::appendUtf8(out, unit);
+        }
+    }
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString pathFromNative(QByteArrayView native)
+{
+    const std::string_view bytes(native.data(), static_cast<std::size_t>(native.size()));
+    if (nametext::isAscii(bytes))
+        return QString::fromLatin1(native);
+    QString out;
+    out.reserve(native.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const char32_t c = nametext::decodeUtf8(bytes, pos);
+        if (nametext::isInvalid(c)) {
+            out.append(
+                QChar(static_cast<char16_t>(nametext::kEscapeBase + (c - nametext::kInvalidBase))));
+        } else if (QChar::requiresSurrogates(c)) {
+            out.append(QChar(QChar::highSurrogate(c)));
+            out.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(c)));
+        }
+    }
+    return out;
+}
+
+QString displayPath(const QString& path)
+{
+    if (!hasSurrogate(path))
+        return path;
+    QString out = path;
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < n && out[i + 1].isLowSurrogate())
+            ++i; // a character beyond U+FFFF, kept
+        else if (out[i].isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
 }
 
 QString displayName(const QByteArray& raw)
 {
+    // Qt shows each byte that is not valid UTF-8 as one U+FFFD, as displayPath() does.
     return QString::fromUtf8(raw);
+}
+
+QString currentFolder()
+{
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return {};
+    const QString folder =
+        pathFromNative(QByteArrayView(cwd, static_cast<qsizetype>(std::strlen(cwd))));
+    std::free(cwd);
+    // Linux marks a current folder that is no longer reachable from the root "(unreachable)".
+    return folder.startsWith(QLatin1Char('/')) ? folder : QString();
+}
+
+QString absolutePath(const QString& path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    const QString current = currentFolder();
+    if (current.isEmpty())
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(path.isEmpty() ? current : current + QLatin1Char('/') + path);
+}
+
+QString canonicalPath(const QString& path)
+{
+    const QByteArray native = nativePath(absolutePath(path));
+    if (native.isEmpty() || native.contains('\0'))
+        return {};
+    char* resolved = ::realpath(native.constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString canonical =
+        pathFromNative(QByteArrayView(resolved, static_cast<qsizetype>(std::strlen(resolved))));
+    std::free(resolved);
+    return canonical;
 }
 
 std::vector<QByteArray> listMatchingFiles(const QString& folder, const NamePattern& pattern)
@@ -360,7 +458,7 @@ QStringList listSubfolders(const QString& folder)
     QStringList result;
     result.reserve(static_cast<qsizetype>(names.size()));
     for (const QByteArray& name : names.take())
-        result.append(displayName(name));
+        result.append(pathFromNative(name));
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "controls/namepattern.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <vector>
@@ -18,10 +19,41 @@
 // in-use recording is not deleted (removeRecording).
 namespace fsutil {
 
-// The bytes of a path as the file system stores them (the exact bytes, never re-encoded).
+// Paths keep their bytes in a QString. Names on Linux are bytes: mostly UTF-8, but not always
+// (folders and files copied from other systems). pathFromNative() decodes a path from the system
+// as UTF-8 and keeps each byte that is not part of a valid UTF-8 sequence as the lone surrogate
+// U+DC00 + byte (U+DC80 to U+DCFF; bytes below 0x80 are always valid), as Python's
+// "surrogateescape" does; nativePath() turns those code points back into their bytes. So every
+// path that came from the system goes back to it exactly, and every path that is valid UTF-8 is
+// the ordinary QString of its text. Such a string is never shown as it is: displayPath() shows
+// each kept byte as U+FFFD, as displayName() does for raw names.
+//
+// Every path that comes from the system (a directory read, the current folder, a field of a
+// parameter file, the command line) is decoded with pathFromNative(), and every file-system call
+// on a path goes through nativePath(): never through QFile::encodeName or a QDir, QFileInfo or
+// QStorageInfo object, which would change such a path on the way (QDir::cleanPath() only works
+// on the text and keeps it). Whatever is shown (captions, labels, list entries, messages,
+// accessible names) is the display form.
+
+// The bytes of a path as the file system stores them. A lone surrogate that stands for no byte
+// (none comes from pathFromNative()) becomes U+FFFD.
 QByteArray nativePath(const QString& path);
-// A name or path for display: invalid UTF-8 shows as replacement characters.
+// A path from the system, keeping every byte (see above).
+QString pathFromNative(QByteArrayView native);
+// A path for display: each kept byte (and any other lone surrogate) shows as U+FFFD. Equal to
+// displayName(nativePath(path)).
+QString displayPath(const QString& path);
+// A raw name or path for display: invalid UTF-8 shows as U+FFFD, one for each byte.
 QString displayName(const QByteArray& raw);
+
+// The process's current folder, absolute and keeping its bytes; empty when it cannot be read
+// (removed meanwhile). It is read, never changed.
+QString currentFolder();
+// `path` made absolute against the current folder and cleaned ("." and ".." taken by name, no
+// repeated or trailing separator but the root's), without asking the file system.
+QString absolutePath(const QString& path);
+// `path` absolute, clean and free of links when it exists; empty when it does not.
+QString canonicalPath(const QString& path);
 
 // The ordinary files of `folder` whose names match `pattern`, sorted ascending without regard to
 // case (ties by code point), as raw on-disk names. One directory read; an unreadable or missing
@@ -50,7 +82,8 @@ bool isOrdinaryFile(const QByteArray& nativePath);
 // permission gives false.
 bool canOpenFolder(const QString& folder);
 
-// The subfolders of `folder` (not hidden, following links), sorted like files, as display names.
+// The subfolders of `folder` (not hidden, following links), sorted like files. The names keep
+// their bytes (pathFromNative()); show them with displayPath().
 QStringList listSubfolders(const QString& folder);
 
 // What removeRecording() did.

@@ -2,7 +2,6 @@
 
 #include "controls/filesystem.h"
 
-#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,11 +42,6 @@ private:
     }
 };
 
-QString absoluteClean(const QString& path)
-{
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
-}
-
 QString childPath(const QString& folder, const QString& name)
 {
     return folder == QLatin1String("/") ? folder + name : fsutil::joinPath(folder, name);
@@ -63,8 +57,8 @@ FolderListBox::FolderListBox(QWidget* parent) : QListWidget(parent)
     setUniformItemSizes(true);
     setFocusPolicy(Qt::StrongFocus);
 
-    QString start = absoluteClean(QDir::currentPath());
-    if (QDir::currentPath().isEmpty() || !fsutil::canOpenFolder(start))
+    QString start = fsutil::currentFolder();
+    if (start.isEmpty() || !fsutil::canOpenFolder(start))
         start = QStringLiteral("/");
     m_path = start;
     rebuild(m_path);
@@ -79,7 +73,7 @@ bool FolderListBox::setPath(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QString target = absoluteClean(path);
+    const QString target = fsutil::absolutePath(path);
     // A folder that cannot be opened (no read or search permission) counts as missing.
     if (!fsutil::canOpenFolder(target))
         return false;
@@ -103,12 +97,13 @@ void FolderListBox::rebuild(const QString& highlight)
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    const auto add = [this](const QString& text, const QString& fullPath, int level,
+    // Entries show their names' display form; the path behind each keeps its bytes.
+    const auto add = [this](const QString& name, const QString& fullPath, int level,
                             const QIcon& icon) {
-        auto* item = new QListWidgetItem(icon, text, this);
+        auto* item = new QListWidgetItem(icon, fsutil::displayPath(name), this);
         item->setData(kPathRole, fullPath);
         item->setData(kLevelRole, level);
-        item->setData(Qt::AccessibleDescriptionRole, fullPath);
+        item->setData(Qt::AccessibleDescriptionRole, fsutil::displayPath(fullPath));
     };
 
     // The folders above the current one, root first, then the current folder itself.

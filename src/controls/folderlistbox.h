@@ -12,8 +12,9 @@ class FolderListBox : public QListWidget
 public:
     explicit FolderListBox(QWidget* parent = nullptr);
 
-    // The current (opened) folder: an absolute, clean path; the root is "/", no other path ends
-    // in a separator.
+    // The current (opened) folder: an absolute, clean path that keeps its bytes (see
+    // fsutil::pathFromNative; show it with fsutil::displayPath); the root is "/", no other path
+    // ends in a separator.
     QString path() const;
     // Opens `path` when it is an existing folder that can be opened (made absolute and clean
     // first) and emits changed() when it differs from the current one. Returns false, changing

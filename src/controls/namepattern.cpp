@@ -14,9 +14,12 @@ constexpr char32_t kAnyOne = U'?';
 
 std::vector<char32_t> compile(QStringView text)
 {
+    std::vector<char32_t> characters;
+    characters.reserve(static_cast<std::size_t>(text.size()));
+    nametext::appendCodePoints(text, characters);
     std::vector<char32_t> out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (const char32_t c : text.toUcs4()) {
+    out.reserve(characters.size());
+    for (const char32_t c : characters) {
         // Runs of "*" match like one "*"; keeping one keeps the matcher's backtracking short.
         if (c == kAnyRun && !out.empty() && out.back() == kAnyRun)
             continue;
@@ -80,8 +83,9 @@ bool NamePattern::matches(QStringView name) const
 {
     std::vector<char32_t> folded;
     folded.reserve(static_cast<std::size_t>(name.size()));
-    for (const char32_t c : name.toUcs4())
-        folded.push_back(nametext::fold(c));
+    nametext::appendCodePoints(name, folded);
+    for (char32_t& c : folded)
+        c = nametext::fold(c);
     for (const auto& alternative : m_alternatives) {
         if (wildcardMatch(alternative, folded.size(), [&](std::size_t i) { return folded[i]; }))
             return true;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QStringView>
 
 #include <array>
 #include <cstddef>
@@ -108,6 +109,34 @@ inline char32_t decodeUtf8(std::string_view s, std::size_t& pos)
     }
     pos += static_cast<std::size_t>(length);
     return c;
+}
+
+// A byte that is not valid UTF-8, kept in a QString path (fsutil::pathFromNative), is the lone
+// surrogate kEscapeBase + byte: U+DC80 to U+DCFF.
+inline constexpr char16_t kEscapeBase = 0xDC00;
+
+inline bool isEscapedByte(char16_t unit)
+{
+    return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
+}
+
+// Appends the characters of a name or pattern held in a QString as code points. A kept byte
+// becomes kInvalidBase + byte, the character that decodeUtf8() gives for that byte of a raw
+// name, so the two compare equal; any other lone surrogate stays as it is and equals nothing in
+// a raw name.
+inline void appendCodePoints(QStringView text, std::vector<char32_t>& out)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            out.push_back(QChar::surrogateToUcs4(unit, text[++i].unicode()));
+        } else if (isEscapedByte(unit)) {
+            out.push_back(kInvalidBase + (unit - kEscapeBase));
+        } else {
+            out.push_back(unit);
+        }
+    }
 }
 
 // Unicode simple case folding; invalid bytes stay as they are.

@@ -1,12 +1,17 @@
 #include "controls/drivelistbox.h"
 
+#include "controls/filesystem.h"
+
 #include "support/tempfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTest>
+
+#include <unistd.h>
 
 class TestDriveListBox : public QObject
 {
@@ -18,6 +23,7 @@ private Q_SLOTS:
     void driveHolding();
     void setDriveSignalsOnlyChanges();
     void userPickSignalsOnce();
+    void currentFolderOf_data();
     void currentFolderOf();
 };
 
@@ -123,12 +129,29 @@ void TestDriveListBox::userPickSignalsOnce()
     QCOMPARE(spy.count(), 2);
 }
 
+// A drive's current folder: the process's current folder on its own drive (also when its name
+// is not valid UTF-8), the root on every other.
+void TestDriveListBox::currentFolderOf_data()
+{
+    QTest::addColumn<QByteArray>("name"); // of the current folder; empty: as the tests start
+    QTest::newRow("as started") << QByteArray();
+    QTest::newRow("not valid UTF-8") << QByteArray("\xff\xfe-rec");
+}
+
 void TestDriveListBox::currentFolderOf()
 {
-    const QString current = QDir::cleanPath(QDir::currentPath());
-    const QString own = QStorageInfo(current).rootPath();
-    QCOMPARE(DriveListBox::currentFolderOf(own), current);
+    QFETCH(QByteArray, name);
+    TempFolder folder;
+    const QString previous = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    if (!name.isEmpty())
+        QCOMPARE(::chdir(folder.createRawFolder(name).constData()), 0);
+    const QString current = QDir::cleanPath(QDir::currentPath()); // shows the name changed
+    const QString own = QStorageInfo(name.isEmpty() ? current : folder.path()).rootPath();
+    QCOMPARE(fsutil::nativePath(DriveListBox::currentFolderOf(own)),
+             name.isEmpty() ? QFile::encodeName(current) : folder.rawPath(name));
     DriveListBox box;
+    QCOMPARE(box.drive(), own);
     for (int i = 0; i < box.count(); ++i) {
         if (box.itemText(i) != own)
             QCOMPARE(DriveListBox::currentFolderOf(box.itemText(i)), box.itemText(i));

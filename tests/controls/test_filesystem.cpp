@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <fcntl.h>
@@ -113,6 +114,12 @@ private Q_SLOTS:
     void removeRecordingWithoutLease();
     void joinPath_data();
     void joinPath();
+    void pathCodec_data();
+    void pathCodec();
+    void pathCodecKeepsEveryShortName();
+    void keptBytesReachTheirFiles_data();
+    void keptBytesReachTheirFiles();
+    void currentAndAbsolutePaths();
 };
 
 void TestFileSystem::listsOnlyOrdinaryFiles()
@@ -548,6 +555,145 @@ void TestFileSystem::joinPath()
     QFETCH(QString, expected);
     QCOMPARE(fsutil::joinPath(folder, name), expected);
     QCOMPARE(fsutil::joinNativePath(folder, name.toUtf8()), expected.toUtf8());
+}
+
+// Paths from the system keep their bytes through a QString; their display form is the one a
+// raw name has.
+void TestFileSystem::pathCodec_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("path"); // what pathFromNative gives
+    const auto kept = [](int byte) { return QChar(char16_t(0xDC00 + byte)); };
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("ASCII") << QByteArray("/rec/a.hgd") << QStringLiteral("/rec/a.hgd");
+    QTest::newRow("UTF-8") << QByteArray("/錄影") << QStringLiteral("/錄影");
+    QTest::newRow("beyond U+FFFF")
+        << QByteArray("\xf0\x9f\x8e\xa5") << QStringLiteral("\U0001F3A5");
+    QTest::newRow("U+FFFD itself") << QByteArray("\xef\xbf\xbd") << QStringLiteral("\uFFFD");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9") << QStringLiteral("caf") + kept(0xe9);
+    QTest::newRow("stray bytes") << QByteArray("\xff\xfe") << QString(kept(0xff)) + kept(0xfe);
+    QTest::newRow("lone continuation") << QByteArray("a\x80") << QStringLiteral("a") + kept(0x80);
+    QTest::newRow("cut-off sequence")
+        << QByteArray("\xe9\x8c/") << QString(kept(0xe9)) + kept(0x8c) + QStringLiteral("/");
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\xed\xb3\xbf") << QString(kept(0xed)) + kept(0xb3) + kept(0xbf);
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QString(kept(0xc0)) + kept(0xaf);
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80")
+                                     << QString(kept(0xf4)) + kept(0x90) + kept(0x80) + kept(0x80);
+    QTest::newRow("Big5") << QByteArray("\xbf\xfd\xbc\x76")
+                          << QString(kept(0xbf)) + kept(0xfd) + kept(0xbc) + QStringLiteral("v");
+    QTest::newRow("a NUL") << QByteArray("a\0b", 3) << QString::fromUtf8("a\0b", 3);
+}
+
+void TestFileSystem::pathCodec()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, path);
+    QCOMPARE(fsutil::pathFromNative(bytes), path);
+    QCOMPARE(fsutil::nativePath(path), bytes);
+    QCOMPARE(fsutil::displayPath(path), QString::fromUtf8(bytes));
+    QCOMPARE(fsutil::displayPath(path), fsutil::displayName(bytes));
+    // Joined with a folder, the bytes stay as they are.
+    QCOMPARE(fsutil::joinNativePath(path, "x"), bytes + "/x");
+    QCOMPARE(fsutil::nativePath(fsutil::joinPath(path, path)), bytes + "/" + bytes);
+}
+
+// Every name of one or two bytes, and many longer ones made of the bytes that matter to UTF-8,
+// go there and back unchanged and show as Qt shows them.
+void TestFileSystem::pathCodecKeepsEveryShortName()
+{
+    const auto check = [](const QByteArray& bytes) {
+        const QString path = fsutil::pathFromNative(bytes);
+        return fsutil::nativePath(path) == bytes &&
+               fsutil::displayPath(path) == QString::fromUtf8(bytes);
+    };
+    for (int a = 0; a < 256; ++a) {
+        for (int b = -1; b < 256; ++b) {
+            QByteArray bytes(1, char(a));
+            if (b >= 0)
+                bytes.append(char(b));
+            QVERIFY2(check(bytes), bytes.toHex().constData());
+        }
+    }
+    const unsigned char alphabet[] = {'a',  '/',  0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0,
+                                      0xbf, 0xc0, 0xc2, 0xdf, 0xe0, 0xe1, 0xed, 0xee,
+                                      0xef, 0xf0, 0xf1, 0xf4, 0xf5, 0xf8, 0xfe, 0xff};
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        QByteArray bytes;
+        const int length = 3 + int(next() % 6);
+        for (int k = 0; k < length; ++k)
+            bytes.append(char(alphabet[next() % sizeof alphabet]));
+        QVERIFY2(check(bytes), bytes.toHex().constData());
+    }
+    // A lone surrogate that stands for no byte never turns into some other byte.
+    QCOMPARE(fsutil::nativePath(QString(QChar(char16_t(0xD800)))), QByteArray("\xef\xbf\xbd"));
+    QCOMPARE(fsutil::nativePath(QString(QChar(char16_t(0xDC41)))), QByteArray("\xef\xbf\xbd"));
+}
+
+// Paths holding kept bytes reach the very files and folders they came from: listing, existence
+// test (letter case ignored, kept bytes compared exactly), the file matched, and opening.
+void TestFileSystem::keptBytesReachTheirFiles_data()
+{
+    QTest::addColumn<QByteArray>("typed"); // the name, as bytes, in the folder "caf\xe9"
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("matched"); // the file it stands for
+    QTest::newRow("exact") << QByteArray("r\xe9.vxp") << true << QByteArray("r\xe9.vxp");
+    QTest::newRow("other letter case")
+        << QByteArray("R\xe9.VXP") << true << QByteArray("r\xe9.vxp");
+    QTest::newRow("another kept byte") << QByteArray("r\xe8.vxp") << false << QByteArray();
+    QTest::newRow("as it shows") << QByteArray("r\xef\xbf\xbd.vxp") << false << QByteArray();
+    QTest::newRow("question mark for the kept byte")
+        << QByteArray("r?.vxp") << true << QByteArray();
+    QTest::newRow("star") << QByteArray("*\xe9*") << true << QByteArray();
+}
+
+void TestFileSystem::keptBytesReachTheirFiles()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, matched);
+    TempFolder folder;
+    const QByteArray odd = folder.createRawFolder("caf\xe9");
+    folder.createRawFile("caf\xe9/r\xe9.vxp");
+    folder.createRawFolder("caf\xe9/sub\xff");
+    const QString oddPath = fsutil::pathFromNative(odd);
+    QVERIFY(fsutil::canOpenFolder(oddPath));
+    QCOMPARE(fsutil::listMatchingFiles(oddPath, NamePattern("*.vxp")),
+             std::vector<QByteArray>{"r\xe9.vxp"});
+    QCOMPARE(fsutil::listSubfolders(oddPath), QStringList{fsutil::pathFromNative("sub\xff")});
+    QVERIFY(fsutil::canOpenFolder(fsutil::joinPath(oddPath, fsutil::pathFromNative("sub\xff"))));
+
+    const QString joined = fsutil::joinPath(oddPath, fsutil::pathFromNative(typed));
+    QCOMPARE(fsutil::anyOrdinaryFileMatches(joined), exists);
+    QCOMPARE(fsutil::matchingFile(joined), matched.isEmpty() ? QByteArray() : odd + "/" + matched);
+}
+
+// The current folder is read with its bytes; relative paths are made absolute against it.
+void TestFileSystem::currentAndAbsolutePaths()
+{
+    TempFolder folder;
+    const QByteArray odd = folder.createRawFolder("\xff\xfe-cwd");
+    folder.createRawFolder("\xff\xfe-cwd/sub");
+    folder.createSymlink(folder.path(), "link");
+    const QString previous = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QCOMPARE(::chdir(odd.constData()), 0);
+
+    const QString current = fsutil::currentFolder();
+    QCOMPARE(fsutil::nativePath(current), odd);
+    QCOMPARE(fsutil::nativePath(fsutil::absolutePath("sub/../sub/./")), odd + "/sub");
+    QCOMPARE(fsutil::nativePath(fsutil::absolutePath("")), odd);
+    QCOMPARE(fsutil::absolutePath("/a//b/../c/"), QStringLiteral("/a/c"));
+    QCOMPARE(fsutil::nativePath(fsutil::canonicalPath(fsutil::joinPath(
+                 folder.filePath("link"), fsutil::pathFromNative("\xff\xfe-cwd")))),
+             odd);
+    QCOMPARE(fsutil::canonicalPath("missing"), QString());
+    QVERIFY(fsutil::canOpenFolder("sub"));
 }
 
 QTEST_APPLESS_MAIN(TestFileSystem)

@@ -1,9 +1,12 @@
 #include "controls/folderlistbox.h"
 
+#include "controls/filesystem.h"
+
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -63,6 +66,7 @@ class TestFolderListBox : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void startsAtCurrentFolder_data();
     void startsAtCurrentFolder();
     void showsAncestorsAndSubfolders();
     void rootFolder();
@@ -75,12 +79,33 @@ private Q_SLOTS:
     void vanishedFolderDoesNoHarm();
     void refreshKeepsFolder();
     void openingAFolderThatCannotBeOpenedStays();
+    void foldersNotValidUtf8_data();
+    void foldersNotValidUtf8();
 };
+
+// A new list shows the process's current folder, also one whose name is not valid UTF-8.
+void TestFolderListBox::startsAtCurrentFolder_data()
+{
+    QTest::addColumn<QByteArray>("name"); // of the current folder; empty: as the tests start
+    QTest::newRow("as started") << QByteArray();
+    QTest::newRow("named in UTF-8") << QByteArray("錄影");
+    QTest::newRow("not valid UTF-8") << QByteArray("\xff\xfe-rec");
+}
 
 void TestFolderListBox::startsAtCurrentFolder()
 {
+    QFETCH(QByteArray, name);
+    TempFolder folder;
+    const QString previous = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QByteArray expected = QFile::encodeName(QDir::cleanPath(previous));
+    if (!name.isEmpty()) {
+        expected = folder.createRawFolder(name);
+        QCOMPARE(::chdir(expected.constData()), 0);
+    }
     FolderListBox list;
-    QCOMPARE(list.path(), QDir::cleanPath(QDir::currentPath()));
+    QCOMPARE(fsutil::nativePath(list.path()), expected);
+    QCOMPARE(list.item(list.currentRow())->text(), QString::fromUtf8(expected).section('/', -1));
 }
 
 void TestFolderListBox::showsAncestorsAndSubfolders()
@@ -119,6 +144,8 @@ void TestFolderListBox::setPathRejectsNonFolders_data()
     QTest::newRow("folder without any permission") << "locked-0000";
     QTest::newRow("folder without read permission") << "locked-0111";
     QTest::newRow("folder without search permission") << "locked-0444";
+    // Read only up to the NUL, it would name beta/inner.
+    QTest::newRow("a NUL inside") << QStringLiteral("beta/inner") + QChar(0) + QStringLiteral("x");
 }
 
 void TestFolderListBox::setPathRejectsNonFolders()
@@ -281,6 +308,62 @@ void TestFolderListBox::openingAFolderThatCannotBeOpenedStays()
     QCOMPARE(spy.count(), 0);
     QVERIFY(rowOf(f.list, "locked") > 0); // still listed, still not opened
     QCOMPARE(f.list.currentItem()->text(), QStringLiteral("locked"));
+}
+
+// Folders whose names are not valid UTF-8 show with replacement characters, one for each byte,
+// and open like any other: the path keeps the exact bytes, down to the subfolders inside.
+void TestFolderListBox::foldersNotValidUtf8_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9") << QStringLiteral("caf\uFFFD");
+    QTest::newRow("two stray bytes")
+        << QByteArray("\xff\xfe-rec") << QStringLiteral("\uFFFD\uFFFD-rec");
+    QTest::newRow("Big5") << QByteArray("\xbf\xfd\xbc\x76")
+                          << QStringLiteral("\uFFFD\uFFFD\uFFFDv");
+    QTest::newRow("cut-off sequence") << QByteArray("a\xe9\x8c") << QStringLiteral("a\uFFFD\uFFFD");
+    // The UTF-8 form of a surrogate, which no valid UTF-8 holds.
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\xed\xb3\xbf") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+    // Shows like the first of its sisters; each still opens as itself.
+    QTest::newRow("sister of another") << QByteArray("x\xfe") << QStringLiteral("x\uFFFD");
+}
+
+void TestFolderListBox::foldersNotValidUtf8()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    Fixture f;
+    const QByteArray full = f.folder.createRawFolder(name);
+    f.folder.createRawFolder(name + "/inner");
+    f.folder.createRawFolder("x\xff");
+    f.folder.createRawFolder("x\xff/other");
+    QVERIFY(f.list.setPath(f.folder.path()));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+    QSignalSpy spy(&f.list, &FolderListBox::changed);
+
+    const QList<QListWidgetItem*> entries = f.list.findItems(shown, Qt::MatchExactly);
+    QVERIFY(!entries.isEmpty());
+    // Entries that show alike are sorted by their bytes: x\xfe comes before x\xff.
+    QListWidgetItem* entry = entries.first();
+    QTest::mouseDClick(f.list.viewport(), Qt::LeftButton, {},
+                       f.list.visualItemRect(entry).center());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(fsutil::nativePath(f.list.path()), full);
+    QCOMPARE(texts(f.list), ancestors(f.folder.path()) + QStringList({shown, "inner"}));
+    QCOMPARE(f.list.currentItem()->text(), shown);
+    QCOMPARE(f.list.currentItem()->data(Qt::AccessibleDescriptionRole).toString(),
+             f.folder.filePath(shown));
+
+    // Down into its subfolder and back up by the entry that shows it.
+    f.list.setCurrentRow(rowOf(f.list, "inner"));
+    QTest::keyClick(&f.list, Qt::Key_Return);
+    QCOMPARE(fsutil::nativePath(f.list.path()), full + "/inner");
+    f.list.setCurrentRow(rowOf(f.list, shown));
+    QTest::keyClick(&f.list, Qt::Key_Return);
+    QCOMPARE(fsutil::nativePath(f.list.path()), full);
+    f.list.refresh();
+    QCOMPARE(fsutil::nativePath(f.list.path()), full);
 }
 
 QTEST_MAIN(TestFolderListBox)

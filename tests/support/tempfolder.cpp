@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <dirent.h>
@@ -80,9 +81,22 @@ void TempFolder::createFiles(const QStringList& relatives)
         createFile(name);
 }
 
+QByteArray TempFolder::rawPath(const QByteArray& rawName) const
+{
+    return QFile::encodeName(m_path) + '/' + rawName;
+}
+
+QByteArray TempFolder::createRawFolder(const QByteArray& rawName)
+{
+    const QByteArray full = rawPath(rawName);
+    if (::mkdir(full.constData(), 0755) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot create raw test folder");
+    return full;
+}
+
 QByteArray TempFolder::createRawFile(const QByteArray& rawName, const QByteArray& content)
 {
-    const QByteArray full = QFile::encodeName(m_path) + '/' + rawName;
+    const QByteArray full = rawPath(rawName);
     FILE* f = std::fopen(full.constData(), "wb");
     if (!f)
         throw std::runtime_error("cannot create raw test file");

@@ -26,6 +26,11 @@ public:
     void createFiles(const QStringList& relatives);
     // Creates a file whose name is the raw bytes `rawName` (may be invalid UTF-8).
     QByteArray createRawFile(const QByteArray& rawName, const QByteArray& content = {});
+    // Creates a folder whose name is the raw bytes `rawName` unless it exists (the folders above
+    // it must exist); returns its full path as bytes.
+    QByteArray createRawFolder(const QByteArray& rawName);
+    // The full path of `rawName` in this folder, as bytes.
+    QByteArray rawPath(const QByteArray& rawName) const;
     QString createFolder(const QString& relative);
     QString createFifo(const QString& relative);
     QString createSymlink(const QString& target, const QString& relative);
