@@ -3,11 +3,22 @@
 #include "controls/filesystem.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Line ends, tabs, any other C0 control, DEL.
+bool hasControlCharacter(const QString& name)
+{
+    return std::any_of(name.cbegin(), name.cend(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+} // namespace
 
 namespace chooser {
 
@@ -75,11 +86,22 @@ PressOutcome pressMainButton(SelInfo& selInfo, const MainButtonPress& press,
 bool createFolder(const QString& parent, const QString& name)
 {
     // A name of blanks only names no folder (Windows refuses it the same way); on Linux it would
-    // make a folder that the list shows as an empty line.
-    if (name.trimmed().isEmpty())
+    // make a folder that the list shows as an empty line. Control characters (line ends, tabs,
+    // any C0 control, DEL) are refused as Windows refuses them: Linux would take them.
+    if (name.trimmed().isEmpty() || hasControlCharacter(name))
         return false;
-    // QDir::mkdir makes this one folder only (it fails when a folder above it is missing).
-    return QDir().mkdir(fsutil::joinPath(parent, name));
+    // mkdir makes this one folder only: it fails when a folder above it is missing. A name with
+    // separators names a folder further down (or up) the joined path, as on the design's
+    // platform.
+    const QByteArray path = fsutil::nativePath(fsutil::joinPath(parent, name));
+    return ::mkdir(path.constData(), 0777) == 0;
+}
+
+QString nameInField(const QString& fieldText, const QByteArray& clickedRaw)
+{
+    if (!clickedRaw.isEmpty() && fieldText == fsutil::displayName(clickedRaw))
+        return fsutil::pathFromNative(clickedRaw);
+    return fieldText;
 }
 
 bool isProcessFolder(const QString& path)
@@ -95,7 +117,8 @@ bool removeEmptyFolder(const QString& path)
 {
     // The process's current folder is in use and never removed (whatever path names it);
     // otherwise rmdir: the file system itself refuses a folder that holds anything.
-    return !path.isEmpty() && !isProcessFolder(path) && QDir().rmdir(path);
+    return !path.isEmpty() && !isProcessFolder(path) &&
+           ::rmdir(fsutil::nativePath(path).constData()) == 0;
 }
 
 QString nearestOpenableFolder(const QString& path)
@@ -104,12 +127,13 @@ QString nearestOpenableFolder(const QString& path)
     while (!folder.isEmpty()) {
         if (fsutil::canOpenFolder(folder))
             return folder;
-        const QString above = QFileInfo(folder).path();
-        if (above == folder)
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        const QString above = slash > 0 ? folder.left(slash) : QStringLiteral("/");
+        if (slash < 0 || above == folder)
             break;
         folder = above;
     }
-    return QDir::rootPath();
+    return QStringLiteral("/");
 }
 
 QPoint centredTopLeft(QSize outer, const QRect& over, const QRect& screen)

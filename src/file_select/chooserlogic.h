@@ -74,9 +74,17 @@ PressOutcome pressMainButton(SelInfo& selInfo, const MainButtonPress& press,
                              const PressPrompts& prompts);
 
 // Creates exactly one folder, `parent` + "/" + `name` joined literally; never a missing folder
-// above it. False, creating nothing, when the name is empty or only blanks or when the file system
-// refuses (exists already, parent missing, name too long or not allowed).
+// above it. A name holding separators names the folder where the joined path leads ("x/y" makes
+// y inside x when x exists; "../y" makes y beside `parent`). False, creating nothing, when the
+// name is empty or only blanks, when it holds a control character (U+0000 to U+001F, DEL), or
+// when the file system refuses (exists already, parent missing, name too long or not allowed).
 bool createFolder(const QString& parent, const QString& name);
+
+// What the name field stands for when a main button is pressed: the name last copied from the
+// file list, with its exact bytes (`clickedRaw`, empty once the user has typed into the field),
+// while the field still shows it; otherwise the text as typed. A name that is not valid UTF-8
+// shows only its display form in the field, so the text alone could not name that file.
+QString nameInField(const QString& fieldText, const QByteArray& clickedRaw);
 
 // True when `path` names the process's current folder (the same folder, by whatever path).
 bool isProcessFolder(const QString& path);

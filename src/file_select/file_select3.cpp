@@ -8,7 +8,6 @@
 #include "controls/messages.h"
 #include "file_select/chooserlogic.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,6 +51,8 @@ file_select3::file_select3(SelInfo& sel_info, QWidget* owner) : QDialog(owner), 
     connect(Drive1, &DriveListBox::changed, this, &file_select3::Drive1_Change);
     connect(Dir1, &FolderListBox::changed, this, &file_select3::Dir1_Change);
     connect(File1, &FileListBox::clicked, this, &file_select3::File1_Click);
+    // Typing into the name field makes it stand for the text typed, not for a clicked file.
+    connect(Text1, &QLineEdit::textEdited, this, [this] { m_clickedName.clear(); });
     connect(Cmd_Add, &QPushButton::clicked, this, &file_select3::Cmd_Add_Click);
     connect(Cmd_Del, &QPushButton::clicked, this, &file_select3::Cmd_Del_Click);
     for (int index = 0; index < static_cast<int>(Command1.size()); ++index)
@@ -111,7 +112,7 @@ void file_select3::createControls()
 // Each opening starts at the process's current drive and folder (read, never changed).
 void file_select3::showProcessFolder()
 {
-    Drive1->setDrive(QDir::currentPath());
+    Drive1->setDrive(fsutil::currentFolder());
     if (!Dir1->setPath(DriveListBox::currentFolderOf(Drive1->drive())))
         Dir1->setPath(chooser::nearestOpenableFolder(Drive1->drive()));
     File1->setPattern(chooser::kFileListPattern);
@@ -174,7 +175,7 @@ void file_select3::Command1_Click(int index)
 {
     const chooser::MainButtonPress press{
         .index = index,
-        .name = Text1->text(),
+        .name = chooser::nameInField(Text1->text(), m_clickedName),
         .fileFolder = File1->path(),
         .folderListPath = Dir1->path(),
     };
@@ -207,6 +208,8 @@ void file_select3::Dir1_Change()
 
 void file_select3::File1_Click()
 {
+    // The field shows the name; a main button uses its exact bytes while the field shows it.
+    m_clickedName = File1->rawFileName();
     Text1->setText(File1->fileName());
 }
 
@@ -231,11 +234,11 @@ void file_select3::Cmd_Del_Click()
         messages::showMessage(this, chooser::kRemoveFolderFailed);
         return;
     }
-    messages::showMessage(this, Dir1->path());
+    messages::showMessage(this, fsutil::displayPath(Dir1->path()));
     // Back to the process's current folder, which was not the one removed. Only when it has
     // vanished by other means (no current folder to read) does the list go to the nearest folder
     // above the removed one. The drive list stays as it is.
-    if (!Dir1->setPath(QDir::currentPath()))
+    if (!Dir1->setPath(fsutil::currentFolder()))
         Dir1->setPath(chooser::nearestOpenableFolder(removed));
     Dir1->refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "common/programstate.h"
 
+#include <QByteArray>
 #include <QDialog>
 
 #include <array>
@@ -55,4 +56,7 @@ private:
     QPushButton* Cmd_Del = nullptr;
     QLineEdit* Text1 = nullptr;
     std::array<QPushButton*, 3> Command1{};
+
+    // The bytes of the name last copied from the file list into the name field.
+    QByteArray m_clickedName;
 };

@@ -1,6 +1,7 @@
 #include "common/twips.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
+#include "controls/filesystem.h"
 #include "controls/folderlistbox.h"
 #include "file_select/chooserlogic.h"
 #include "file_select/file_select3.h"
@@ -146,7 +147,8 @@ private Q_SLOTS:
     void newAddsExtension_data();
     void newAddsExtension();
     void clickedNameIsUsed();
-    void undecodableNameNeverChosen();
+    void undecodableNameChosenByItsBytes();
+    void folderNotValidUtf8();
     void nameKeptAcrossFolders();
     void rootFolderDoubleSeparator();
     void frameCloseWritesNothing_data();
@@ -156,6 +158,8 @@ private Q_SLOTS:
 
     void createFolder_data();
     void createFolder();
+    void createFolderThroughAPath_data();
+    void createFolderThroughAPath();
     void removeOpenFolder();
     void removeRefused_data();
     void removeRefused();
@@ -445,30 +449,108 @@ void TestFileSelect::clickedNameIsUsed()
     QCOMPARE(selInfo[2], shown + "/a.vxp");
 }
 
-// A name that is not valid UTF-8 reaches the name field only as its display form: "選擇" then
-// finds no such file and refuses, rather than handing on a name changed on the way.
-void TestFileSelect::undecodableNameNeverChosen()
+// A name that is not valid UTF-8 reaches the name field as its display form; "選擇" then chooses
+// the file clicked, by its exact bytes, beside a file named by the very text shown. Once the
+// field is edited it stands for the text typed.
+void TestFileSelect::undecodableNameChosenByItsBytes()
 {
     TempFolder folder;
     const QByteArray raw = folder.createRawFile(QByteArray("bad\xff.vxp"));
-    // QTemporaryDir cannot remove a name that does not decode; remove it by its bytes.
-    const auto removeRaw = qScopeGuard([raw] { ::unlink(raw.constData()); });
+    folder.createFile(QStringLiteral("bad\uFFFD.vxp"));
     QVERIFY(QDir::setCurrent(folder.path()));
 
     SelInfo selInfo{kTitle, "5", "", ""};
     QStringList seen;
-    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+    Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* file1 = control<FileListBox>(dialog, "File1");
-        QCOMPARE(file1->listCount(), 1);
-        file1->setListIndex(0);
-        QVERIFY(control<QLineEdit>(dialog, "Text1")->text().contains(QChar::ReplacementCharacter));
+        QCOMPARE(file1->listCount(), 2);
+        file1->setListIndex(file1->rawList(0) == "bad\xff.vxp" ? 0 : 1);
+        QCOMPARE(control<QLineEdit>(dialog, "Text1")->text(), QStringLiteral("bad\uFFFD.vxp"));
         modal::MessageBoxCollector collector;
         press(mainButton(dialog, Select));
         seen = collector.texts();
     });
     QVERIFY(opening.seen);
-    QCOMPARE(seen, QStringList{kMissing});
-    QCOMPARE(selInfo[1], QStringLiteral("5"));
+    QVERIFY(!opening.stayedOpen);
+    QCOMPARE(seen, QStringList());
+    QCOMPARE(selInfo[1], QStringLiteral("1"));
+    QCOMPARE(fsutil::nativePath(selInfo[2]), raw);
+
+    // Typed again after the click, the field names the file of that text.
+    selInfo = {kTitle, "5", "", ""};
+    opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* file1 = control<FileListBox>(dialog, "File1");
+        file1->setListIndex(file1->rawList(0) == "bad\xff.vxp" ? 0 : 1);
+        // The user types the very text that the field shows.
+        auto* text1 = control<QLineEdit>(dialog, "Text1");
+        text1->setFocus();
+        text1->selectAll();
+        QTest::keyClicks(text1, "bad");
+        QTest::sendKeyEvent(QTest::Click, text1, Qt::Key_unknown, QStringLiteral("\uFFFD"),
+                            Qt::NoModifier);
+        QTest::keyClicks(text1, ".vxp");
+        QCOMPARE(text1->text(), QStringLiteral("bad\uFFFD.vxp"));
+        press(mainButton(dialog, Select));
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(selInfo[1], QStringLiteral("1"));
+    QCOMPARE(fsutil::nativePath(selInfo[2]), folder.filePath("bad\uFFFD.vxp").toUtf8());
+}
+
+// A folder whose name is not valid UTF-8 opens like any other: it shows with replacement
+// characters, its parameter files are listed and chosen by their bytes, folders are made in it,
+// and it is removed, its path shown as it shows in the list.
+void TestFileSelect::folderNotValidUtf8()
+{
+    TempFolder folder;
+    const QByteArray odd = folder.createRawFolder("\xff\xfe-odd");
+    folder.createRawFile("\xff\xfe-odd/cfg.vxp");
+    folder.createRawFolder("\xff\xfe-odd/\xfd-inner");
+    folder.createRawFolder("\xfd-empty");
+    QVERIFY(QDir::setCurrent(folder.path()));
+
+    SelInfo selInfo{kTitle, "5", "", ""};
+    Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        auto* file1 = control<FileListBox>(dialog, "File1");
+        openFolderEntry(dir1, QStringLiteral("\uFFFD\uFFFD-odd"));
+        QCOMPARE(fsutil::nativePath(dir1->path()), odd);
+        QCOMPARE(fsutil::nativePath(file1->path()), odd);
+        QVERIFY(folderItem(dir1, QStringLiteral("\uFFFD-inner")));
+        QCOMPARE(file1->listCount(), 1);
+        file1->setListIndex(0);
+        press(mainButton(dialog, Select));
+    });
+    QVERIFY(opening.seen);
+    QVERIFY(!opening.stayedOpen);
+    QCOMPARE(selInfo[1], QStringLiteral("1"));
+    QCOMPARE(fsutil::nativePath(selInfo[2]), odd + "/cfg.vxp");
+
+    // Folder mode: a new folder inside it, then the folder chosen, then an empty one removed.
+    selInfo = {kTitle, "4", "", ""};
+    QStringList seen;
+    opening = runChooser(selInfo, [&](file_select3& dialog) {
+        auto* dir1 = control<FolderListBox>(dialog, "Dir1");
+        openFolderEntry(dir1, QStringLiteral("\uFFFD\uFFFD-odd"));
+        modal::answerNextInputBox(QStringLiteral("new"));
+        press(control<QPushButton>(dialog, "Cmd_Add"));
+        QVERIFY(folderItem(dir1, QStringLiteral("new")));
+        openFolderEntry(dir1, QFileInfo(folder.path()).fileName());
+        openFolderEntry(dir1, QStringLiteral("\uFFFD-empty"));
+        modal::MessageBoxCollector collector;
+        press(control<QPushButton>(dialog, "Cmd_Del"));
+        seen = collector.texts();
+        QCOMPARE(dir1->path(), folder.path());
+        openFolderEntry(dir1, QStringLiteral("\uFFFD\uFFFD-odd"));
+        press(mainButton(dialog, Select));
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, QStringList{folder.path() + QStringLiteral("/\uFFFD-empty")});
+    QCOMPARE(fsutil::nativePath(selInfo[3]), odd);
+    struct stat info;
+    QCOMPARE(::stat(QByteArray(odd + "/new").constData(), &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(::stat(folder.rawPath("\xfd-empty").constData(), &info), -1);
 }
 
 void TestFileSelect::nameKeptAcrossFolders()
@@ -690,6 +772,16 @@ void TestFileSelect::createFolder_data()
         << "new" << QStringList() << QStringList() << true << true;
     QTest::newRow("trailing separator")
         << "t/" << QStringList() << QStringList{"t"} << false << false;
+    // Control characters: Windows refuses them in names, and so does the chooser.
+    QTest::newRow("a line feed") << "new\nline" << QStringList() << QStringList() << true << false;
+    QTest::newRow("a carriage return")
+        << "new\rline" << QStringList() << QStringList() << true << false;
+    QTest::newRow("a tab") << "new\tfolder" << QStringList() << QStringList() << true << false;
+    QTest::newRow("a C0 control") << "new\x01" << QStringList() << QStringList() << true << false;
+    QTest::newRow("an escape") << "new\x1b[31m" << QStringList() << QStringList() << true << false;
+    QTest::newRow("DEL") << "new\x7f" << QStringList() << QStringList() << true << false;
+    QTest::newRow("a NUL") << QStringLiteral("new") + QChar(0) + QStringLiteral("x")
+                           << QStringList() << QStringList() << true << false;
 }
 
 void TestFileSelect::createFolder()
@@ -745,6 +837,57 @@ void TestFileSelect::createFolder()
     for (const QString& path : created)
         QVERIFY(isFolder(folder.filePath(path)));
     QCOMPARE(selInfo, selBefore);
+}
+
+// A name holding separators names the one folder where the joined path leads, as on the design's
+// platform: inside an existing subfolder, through a link, or above the folder shown. Only that
+// one folder is made, never a missing one on the way. The folder shown is "here" in the test
+// folder; `created` and `existing` are relative to the test folder.
+void TestFileSelect::createFolderThroughAPath_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("created");
+    QTest::newRow("a/b with a") << "a/b" << QStringList{"here/a"} << QStringList{"here/a/b"};
+    QTest::newRow("a/b without a") << "a/b" << QStringList() << QStringList();
+    QTest::newRow("a/b/c with a only") << "a/b/c" << QStringList{"here/a"} << QStringList();
+    QTest::newRow("link/inner") << "link/inner" << QStringList{"target"}
+                                << QStringList{"target/inner"};
+    QTest::newRow("../escaped") << "../escaped" << QStringList() << QStringList{"escaped"};
+    QTest::newRow("../here: exists") << "../here" << QStringList() << QStringList();
+}
+
+void TestFileSelect::createFolderThroughAPath()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, created);
+
+    TempFolder folder;
+    const QString here = folder.createFolder("here");
+    for (const QString& name : existing)
+        folder.createFolder(name);
+    folder.createSymlink(folder.filePath("target"), "here/link");
+    const QSet<QString> before = tree(folder.path());
+    QVERIFY(QDir::setCurrent(here));
+
+    SelInfo selInfo{kTitle, "4", "", ""};
+    QStringList seen;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        modal::answerNextInputBox(answer);
+        modal::MessageBoxCollector collector;
+        press(control<QPushButton>(dialog, "Cmd_Add"));
+        seen = collector.texts();
+        QCOMPARE(control<FolderListBox>(dialog, "Dir1")->path(), here);
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(seen, created.isEmpty() ? QStringList{kCreateFailed} : QStringList());
+    QSet<QString> expected = before;
+    for (const QString& path : created)
+        expected.insert(path);
+    QCOMPARE(tree(folder.path()), expected);
+    for (const QString& path : created)
+        QVERIFY(isFolder(folder.filePath(path)));
 }
 
 void TestFileSelect::removeOpenFolder()
