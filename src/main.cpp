@@ -1,31 +1,45 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "common/programstate.h"
+#include "controls/filesystem.h"
 #include "playback/mpvplayback.h"
 #include "replay/replay.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 #include <QStyle>
+
+namespace {
+
+// The command line as paths that keep their bytes (fsutil::pathFromNative), so that a parameter
+// file whose name is not valid UTF-8 is read by the name it was given. Qt's own arguments() would
+// change such a name on the way. Read after the application object has taken out Qt's options.
+QStringList nativeArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(fsutil::pathFromNative(QByteArrayView(argv[i])));
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     // Help, the version and a wrong command line need no display: they are answered before
     // anything graphical starts. Anything else is read once QApplication has taken out Qt's own
     // options (-platform, -style, ...).
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (commandline::answeredWithoutDisplay(arguments)) {
+    if (commandline::answeredWithoutDisplay(nativeArguments(argc, argv))) {
         QCoreApplication app(argc, argv);
         application::setUp(app);
-        return commandline::answer(commandline::parse(app.arguments(), QDir::currentPath()));
+        return commandline::answer(
+            commandline::parse(nativeArguments(argc, argv), fsutil::currentFolder()));
     }
 
     QApplication app(argc, argv);
     application::setUp(app);
-    const commandline::Request request = commandline::parse(app.arguments(), QDir::currentPath());
+    const commandline::Request request =
+        commandline::parse(nativeArguments(argc, argv), fsutil::currentFolder());
     if (request.action != commandline::Action::Run)
         return commandline::answer(request);
 

@@ -1,6 +1,5 @@
 #include "parafile.h"
 
-#include <QFile>
 #include <QLocale>
 
 #include <cerrno>
@@ -278,10 +277,17 @@ bool readUpTo(int fd, QByteArray& bytes, qsizetype size, bool& atEnd)
 
 } // namespace
 
-bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input)
+bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input, QByteArray* folderField)
 {
     const std::string_view s(bytes.data(), static_cast<size_t>(bytes.size()));
     const Scan scan = scanFields(s, input);
+    if (folderField) {
+        folderField->clear();
+        if (scan.count > kParaFolderEntry) {
+            const std::string_view folder = scan.fields[kParaFolderEntry].bytes;
+            *folderField = QByteArray(folder.data(), static_cast<qsizetype>(folder.size()));
+        }
+    }
 
     bool utf8 = true;
     for (int i = 0; i < scan.count && utf8; ++i)
@@ -303,13 +309,10 @@ bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input)
     return scan.count == kParaFieldCount;
 }
 
-bool readParameterFile(const QString& path, ParaData& out)
+bool readParameterFileNative(const QByteArray& name, ParaData& out, QByteArray* folderField)
 {
-    return readParameterFileNative(QFile::encodeName(path), out);
-}
-
-bool readParameterFileNative(const QByteArray& name, ParaData& out)
-{
+    if (folderField)
+        folderField->clear();
     // A NUL would cut the name short and open some other file.
     if (name.isEmpty() || name.contains('\0'))
         return false;
@@ -350,7 +353,7 @@ bool readParameterFileNative(const QByteArray& name, ParaData& out)
         }
         size = std::min(size * 2, kParaReadLimit);
     }
-    return readParaFields(bytes, out, atEnd ? ParaInput::Whole : ParaInput::Prefix);
+    return readParaFields(bytes, out, atEnd ? ParaInput::Whole : ParaInput::Prefix, folderField);
 }
 
 QString paraText(const QVariant& value)

@@ -36,6 +36,8 @@
 
 // Number of fields read from a parameter file.
 inline constexpr int kParaFieldCount = static_cast<int>(std::tuple_size_v<ParaData>);
+// The entry of the recording folder (the 22nd field).
+inline constexpr int kParaFolderEntry = 21;
 
 // The most bytes of a parameter file that are ever read. A file whose 35 fields do not end
 // within this prefix is an incorrect parameter file.
@@ -52,18 +54,23 @@ enum class ParaInput
 // Returns true when all 35 were read. On false, the entries of the fields read before the failure
 // hold their new values and the others keep what they held. Should the values need Big5 and the
 // system have no Big5 converter, nothing is stored and the result is false.
-bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input = ParaInput::Whole);
+//
+// `folderField`, when given, receives the bytes of the 22nd field as they stand in the file
+// (without quotes or the blanks around an unquoted value, not decoded), or is emptied when the
+// input ends before that field. The folder named there may be a name on disk in either encoding,
+// or in neither, whatever the other fields hold; the caller decides with these bytes.
+bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input = ParaInput::Whole,
+                    QByteArray* folderField = nullptr);
 
-// Reads the parameter file at `path` into `out` (as readParaFields()). Never blocks and never
-// throws: returns false, with `out` unchanged, when the path names no regular file (missing,
-// a folder, a FIFO, a device, a socket, a wildcard pattern that names no file, a path holding a
-// NUL character) or the file cannot be opened or read; returns false after storing the fields
-// read when the file ends, or the first kParaReadLimit bytes end, before the 35th field.
-// Symbolic links are followed. The file is read in growing pieces until its 35 fields are complete.
-bool readParameterFile(const QString& path, ParaData& out);
-// The same for a path given as the bytes of the name on disk, for names that are not valid UTF-8
-// and so would not survive the trip through a QString.
-bool readParameterFileNative(const QByteArray& nativePath, ParaData& out);
+// Reads the parameter file named by the bytes `nativePath` (fsutil::nativePath) into `out`, as
+// readParaFields(). Never blocks and never throws: returns false, with `out` unchanged, when the
+// path names no regular file (missing, a folder, a FIFO, a device, a socket, a wildcard pattern
+// that names no file, a path holding a NUL character) or the file cannot be opened or read;
+// returns false after storing the fields read when the file ends, or the first kParaReadLimit
+// bytes end, before the 35th field. Symbolic links are followed. The file is read in growing
+// pieces until its 35 fields are complete.
+bool readParameterFileNative(const QByteArray& nativePath, ParaData& out,
+                             QByteArray* folderField = nullptr);
 
 // An entry as text: a number printed the shortest way that reads back as the same number, without
 // an exponent from 1e-6 up to 1e21 (12 -> "12", 1.5 -> "1.5", -0.25 -> "-0.25", -0 -> "0"); text

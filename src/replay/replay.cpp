@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
@@ -284,7 +283,7 @@ void Replay::createControls()
     Command1[1]->setEnabled(false);
 
     // The lists start at the process's current drive and folder with every recording listed.
-    const QString current = QDir::currentPath();
+    const QString current = fsutil::currentFolder();
     Drive1->setDrive(current);
     Dir1->setPath(current);
     File1->setPattern(recording::kAllPattern);
@@ -412,22 +411,40 @@ void Replay::Command3_Click()
 // points the lists at its recording folder, one that does not marks the caption.
 void Replay::loadParameterFile(const QString& path)
 {
-    setCaption(kLoadedCaption + path);
-    if (para_read(path)) {
-        // An empty or missing recording folder leaves the lists where they are.
-        const QString folder = paraText(m_state.para_data[21]);
-        if (!folder.isEmpty())
-            Dir1->setPath(folder);
-    } else {
+    setCaption(kLoadedCaption + fsutil::displayPath(path));
+    if (para_read(path))
+        openRecordingFolder();
+    else
         setCaption(caption() + kBadFileSuffix);
-    }
+}
+
+// The file's encoding is decided for the whole file (parafile.h), but the folder field may name
+// its folder by other bytes: a UTF-8 name in a file that another field makes Big5, a name that is
+// valid in neither. The text read opens when it reads as the field's bytes do, or when reading
+// it as Big5 lost nothing (a byte that Big5 cannot read shows as U+FFFD, which no Big5 character
+// gives, and such a text could name another folder). Otherwise, and when the text names no
+// folder that can be opened, the folder that the field's own bytes name opens, and entry 21
+// then holds that path. An empty field, or one that names no folder, leaves the lists as they are.
+void Replay::openRecordingFolder()
+{
+    QVariant& entry = m_state.para_data[kParaFolderEntry];
+    const QString text = paraText(entry);
+    if (text.isEmpty())
+        return;
+    const QString exact = fsutil::pathFromNative(m_folderField);
+    const bool lost = text != exact && text.contains(QChar::ReplacementCharacter);
+    if (!lost && Dir1->setPath(text))
+        return;
+    if (exact != text && Dir1->setPath(exact))
+        entry = exact;
 }
 
 bool Replay::para_read(const QString& para_fname)
 {
     // The chooser accepts a name in any letter case; the file read is the one its existence test
     // matched (the exact name first, otherwise the first match in listing order).
-    if (readParameterFileNative(fsutil::matchingFile(para_fname), m_state.para_data))
+    if (readParameterFileNative(fsutil::matchingFile(para_fname), m_state.para_data,
+                                &m_folderField))
         return true;
     messages::showMessage(this, kBadFileMessage);
     return false;
@@ -473,12 +490,12 @@ void Replay::File1_Click()
     Label9[0]->clear();
     Label9[1]->clear();
     const QString name = File1->fileName();
-    txtRecFile->setText(fsutil::joinPath(Dir1->path(), name));
+    m_openedNativePath = fsutil::joinNativePath(Dir1->path(), File1->rawFileName());
+    txtRecFile->setText(fsutil::displayName(m_openedNativePath));
     Label9[0]->setText(recording::dateText(name));
     Label9[1]->setText(recording::timeText(name));
     Label9[2]->setText(recording::eventText(name));
     MediaPlayBack1->LoadFlag(false);
-    m_openedNativePath = fsutil::joinNativePath(Dir1->path(), File1->rawFileName());
     MediaPlayBack1->MediaFile(m_openedNativePath);
     MediaPlayBack1->Play();
     if (Check1->isChecked())

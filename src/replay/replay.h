@@ -105,6 +105,7 @@ private:
     bool deleteThisFile();
     bool deleteAllListed();
     void loadParameterFile(const QString& path);
+    void openRecordingFolder();
     void setListControlsEnabled(bool enabled);
     void setOuterSizeTwips(std::optional<float> width, std::optional<float> height);
     void setCaption(const QString& text);
@@ -114,6 +115,8 @@ private:
     // The exact bytes of the path last handed to the playback control, so that deleting it never
     // goes through a name changed by display conversion.
     QByteArray m_openedNativePath;
+    // The bytes of the recording-folder field of the parameter file read last.
+    QByteArray m_folderField;
     qint16 init_width = 0;
     qint16 init_height = 0;
     int del_busy = 0;

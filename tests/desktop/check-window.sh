@@ -4,7 +4,10 @@
 # - a valid file given by a relative name: the main window opens with the loaded caption (the
 #   absolute path) and carries the program's icon; a close request ends the program with status 0;
 # - files that cannot be read (too short, missing, a folder, a FIFO): the message box "Replay"
-#   comes before the main window, which then shows the caption marked " 不正確參數檔".
+#   comes before the main window, which then shows the caption marked " 不正確參數檔";
+# - a file whose name is not valid UTF-8, given by a relative name inside a folder whose name is
+#   not valid UTF-8 either: it is read (no message, no mark) and the caption shows both names
+#   with replacement characters.
 # Windows are closed only by WM_DELETE_WINDOW requests (wm_close), as a window manager does.
 # Usage: check-window.sh REPLAY WM_CLOSE
 set -euo pipefail
@@ -85,4 +88,13 @@ for bad in short.vxp missing.vxp folder.vxp fifo.vxp; do
     main=$(window_titled "$pid" "$loaded$work/$bad$suffix")
     close_and_expect_exit "$pid" "$main"
 done
+echo "== names that are not valid UTF-8"
+odd=$(printf '\377\376')
+shown=$(printf '\357\277\275\357\277\275') # U+FFFD twice
+mkdir "$work/$odd-start"
+parameters 35 > "$work/$odd-start/${odd}_p19.vxp"
+(cd "$work/$odd-start" && exec "$replay" "${odd}_p19.vxp") &
+pid=$!
+main=$(window_titled "$pid" "$loaded$work/$shown-start/${shown}_p19.vxp")
+close_and_expect_exit "$pid" "$main"
 echo "window: all checks passed"

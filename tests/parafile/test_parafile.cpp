@@ -98,6 +98,12 @@ QString createSocket(const QString& path)
     return bound ? path : QString();
 }
 
+// The reader takes the bytes of a path; the paths made here are valid UTF-8.
+bool readParameterFile(const QString& path, ParaData& out)
+{
+    return readParameterFileNative(QFile::encodeName(path), out);
+}
+
 long maxResidentKiB()
 {
     rusage usage{};
@@ -356,6 +362,55 @@ private Q_SLOTS:
         QVERIFY(readParaFields(content, data));
         QCOMPARE(paraText(data[21]), folder);
         QCOMPARE(paraText(data[0]), first);
+    }
+
+    // The recording folder's field is also handed on as its own bytes, undecoded, whatever
+    // encoding the other fields decide; the entry keeps the reading of the whole file.
+    void folderFieldBytes_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("folder"); // entry 21 as text; null: not the bytes as UTF-8
+
+        const QString chinese = QStringLiteral("D:\\錄影");
+        const QByteArray utf8 = chinese.toUtf8();
+        QTest::newRow("UTF-8 file") << lines(plainFields({{21, utf8}})) << true << utf8 << chinese;
+        QTest::newRow("Big5 file")
+            << lines(plainFields({{21, big5(chinese)}})) << true << big5(chinese) << chinese;
+        QTest::newRow("UTF-8 folder in a file made Big5 by a Latin-1 byte")
+            << lines(plainFields({{0, "caf\xE9"}, {21, utf8}})) << true << utf8 << QString();
+        QTest::newRow("bytes valid in neither encoding")
+            << lines(plainFields({{21, "/rec/\xFF\xFE"}})) << true << QByteArray("/rec/\xFF\xFE")
+            << QStringLiteral("/rec/\uFFFD\uFFFD");
+        QTest::newRow("quoted, blanks inside kept")
+            << lines(plainFields({{21, "  \" D:\\rec \"  x"}})) << true << QByteArray(" D:\\rec ")
+            << " D:\\rec ";
+        QTest::newRow("unquoted, trailing blanks dropped")
+            << lines(plainFields({{21, "  D:\\rec \t"}})) << true << QByteArray("D:\\rec")
+            << "D:\\rec";
+        QTest::newRow("a NUL inside")
+            << lines(plainFields({{21, QByteArray("/rec\0junk", 9)}})) << true
+            << QByteArray("/rec\0junk", 9) << QString::fromUtf8("/rec\0junk", 9);
+        QTest::newRow("file ends with the 22nd field")
+            << lines(plainFields().mid(0, 22)) << false << QByteArray("a22") << "a22";
+        QTest::newRow("file ends before the 22nd field")
+            << lines(plainFields().mid(0, 21)) << false << QByteArray() << "old";
+    }
+    void folderFieldBytes()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, folder);
+        ParaData data = oldData();
+        QByteArray field = "left from before";
+        QCOMPARE(readParaFields(content, data, ParaInput::Whole, &field), ok);
+        QCOMPARE(field, bytes);
+        if (folder.isNull())
+            QVERIFY(paraText(data[21]) != QString::fromUtf8(bytes));
+        else
+            QCOMPARE(paraText(data[21]), folder);
     }
 
     // A prefix of a file never reads differently from the whole file: either it is found

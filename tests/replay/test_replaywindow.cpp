@@ -492,18 +492,62 @@ private Q_SLOTS:
         QCOMPARE(w.Label9[0]->textFormat(), Qt::PlainText);
     }
 
-    // A name that is not valid UTF-8 is played and deleted by its exact bytes.
+    // A name that is not valid UTF-8, of a recording or of its folder, is played and deleted by
+    // its exact bytes and shown with replacement characters. The folder is opened in the folder
+    // list as a user opens it.
+    void rawNamesArePlayedAndDeletedExactly_data()
+    {
+        QTest::addColumn<QByteArray>("folder"); // empty: the fixture folder itself
+        QTest::addColumn<QString>("folderShown");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("nameShown");
+        QTest::newRow("recording name")
+            << QByteArray() << QString() << QByteArray("260315-093012\xff\xfeR.hgd")
+            << QStringLiteral("260315-093012\uFFFD\uFFFDR.hgd");
+        QTest::newRow("folder name")
+            << QByteArray("\xff\xfe-rec") << QStringLiteral("\uFFFD\uFFFD-rec")
+            << QByteArray("260315-093012AR.hgd") << QStringLiteral("260315-093012AR.hgd");
+        QTest::newRow("both") << QByteArray("caf\xe9") << QStringLiteral("caf\uFFFD")
+                              << QByteArray("260315-093012A\xe9.hgd")
+                              << QStringLiteral("260315-093012A\uFFFD.hgd");
+    }
     void rawNamesArePlayedAndDeletedExactly()
     {
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, folderShown);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, nameShown);
         Fixture f;
-        const QByteArray raw = f.folder.createRawFile("260315-093012\xff\xfeR.hgd");
         Replay& w = *f.window;
+        if (!folder.isEmpty())
+            f.folder.createRawFolder(folder);
+        const QByteArray relative = folder.isEmpty() ? name : folder + "/" + name;
+        const QByteArray path = f.folder.createRawFile(relative);
+        if (!folder.isEmpty()) {
+            w.Dir1->refresh();
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QListWidgetItem* item = w.Dir1->findItems(folderShown, Qt::MatchExactly).value(0);
+            QVERIFY(item);
+            QTest::mouseDClick(w.Dir1->viewport(), Qt::LeftButton, {},
+                               w.Dir1->visualItemRect(item).center());
+            QCOMPARE(fsutil::nativePath(w.File1->path()), f.folder.rawPath(folder));
+        }
         w.File1->refresh();
-        QCOMPARE(w.File1->listCount(), 1);
+        QCOMPARE(f.listed(), QStringList{nameShown});
         w.File1->setListIndex(0);
-        QCOMPARE(f.playback->openFile, raw);
+        QCOMPARE(f.playback->openFile, path);
+        QCOMPARE(w.txtRecFile->text(), QString::fromUtf8(path));
         QTest::mouseClick(w.Command1[0], Qt::LeftButton);
-        QCOMPARE(f.removedRaw, QList<QByteArray>{raw});
+        QCOMPARE(f.removedRaw, QList<QByteArray>{path});
+        QCOMPARE(w.File1->listCount(), 0);
+
+        // "全部刪除" in the same folder.
+        f.folder.createRawFile(relative);
+        w.File1->refresh();
+        modal::answerNextMessageBox(QMessageBox::Yes);
+        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+        QCOMPARE(f.removedRaw, QList<QByteArray>({path, path}));
         QCOMPARE(w.File1->listCount(), 0);
     }
 
@@ -864,6 +908,8 @@ private Q_SLOTS:
             << QStringList{"260315-010000ar.hgd"};
         QTest::newRow("none") << QStringList{"260315-010000ar.hgd"} << "260315-020000AR.hgd"
                               << QStringList{"260315-010000ar.hgd"};
+        QTest::newRow("the extension in capitals")
+            << QStringList{"260315-093012AR.hgd"} << "260315-093012AR.HGD" << QStringList();
     }
     void deleteThisFileInAnotherCase()
     {

@@ -1,8 +1,10 @@
 #include "common/twips.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
+#include "controls/filesystem.h"
 #include "controls/folderlistbox.h"
 #include "file_select/file_select3.h"
+#include "replay/parafile.h"
 #include "replay/replay.h"
 #include "support/modalhelper.h"
 #include "support/recordingplayback.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +25,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,13 +35,17 @@ const QString kLoaded = QStringLiteral("事件錄影資料查詢：");
 const QString kSuffix = QStringLiteral(" 不正確參數檔");
 const QString kMessage = QStringLiteral("不正確參數檔");
 
-// 35 fields, one a line, the 22nd naming `folder` (quoted unless told otherwise).
-QByteArray parameterFile(const QString& folder, bool quoted = true, int fields = 35)
+// 35 fields, one a line, the 22nd naming `folder` by these bytes (quoted unless told otherwise),
+// the 1st holding `first`.
+QByteArray parameterFileBytes(const QByteArray& folder, bool quoted = true, int fields = 35,
+                              const QByteArray& first = "1")
 {
     QByteArray out;
     for (int i = 0; i < fields; ++i) {
-        if (i == 21)
-            out += (quoted ? "\"" + folder.toUtf8() + "\"" : folder.toUtf8());
+        if (i == 0)
+            out += first;
+        else if (i == 21)
+            out += (quoted ? "\"" + folder + "\"" : folder);
         else
             out += QByteArray::number(i + 1);
         out += "\r\n";
@@ -45,15 +53,21 @@ QByteArray parameterFile(const QString& folder, bool quoted = true, int fields =
     return out;
 }
 
+QByteArray parameterFile(const QString& folder, bool quoted = true, int fields = 35)
+{
+    return parameterFileBytes(folder.toUtf8(), quoted, fields);
+}
+
 // What the user does in the chooser.
 enum class Chooser
 {
-    Pick,
+    Pick,       // type the name, then "選擇"
+    PickListed, // click the file list's entry of the name on disk `raw`, then "選擇"
     Cancel,
     CloseFrame
 };
 
-void inChooser(Chooser action, const QString& name = {})
+void inChooser(Chooser action, const QString& name = {}, const QByteArray& raw = {})
 {
     modal::onNextModal([=](QWidget* w) {
         auto* dialog = qobject_cast<QDialog*>(w);
@@ -61,7 +75,16 @@ void inChooser(Chooser action, const QString& name = {})
             return;
         switch (action) {
         case Chooser::Pick:
-            dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(name);
+        case Chooser::PickListed:
+            if (action == Chooser::Pick) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(name);
+            } else {
+                auto* list = dialog->findChild<FileListBox*>(QStringLiteral("File1"));
+                for (int i = 0; i < list->listCount(); ++i) {
+                    if (list->rawList(i) == raw)
+                        list->setListIndex(i);
+                }
+            }
             dialog->findChild<QPushButton*>(QStringLiteral("Command1_1"))->click();
             if (dialog->isVisible())
                 dialog->close(); // refused: the user gives up
@@ -207,26 +230,32 @@ private Q_SLOTS:
     // counts as one that cannot be opened (checked with an ordinary user's rights, also as root).
     void folderThatCannotBeOpened_data()
     {
-        QTest::addColumn<QString>("entry21");
+        QTest::addColumn<QByteArray>("entry21");
         QTest::addColumn<int>("mode"); // of the folder "locked"
-        QTest::newRow("empty") << "" << 0755;
-        QTest::newRow("missing folder") << "@/missing" << 0755;
-        QTest::newRow("a file") << "@/bad.txt" << 0755;
-        QTest::newRow("a Windows path") << "D:\\Record" << 0755;
-        QTest::newRow("a number") << "2024" << 0755;
-        QTest::newRow("no permission at all") << "@/locked" << 0000;
-        QTest::newRow("no read permission") << "@/locked" << 0111;
-        QTest::newRow("no search permission") << "@/locked" << 0444;
+        QTest::newRow("empty") << QByteArray() << 0755;
+        QTest::newRow("missing folder") << QByteArray("@/missing") << 0755;
+        QTest::newRow("a file") << QByteArray("@/bad.txt") << 0755;
+        QTest::newRow("a Windows path") << QByteArray("D:\\Record") << 0755;
+        QTest::newRow("a number") << QByteArray("2024") << 0755;
+        QTest::newRow("no permission at all") << QByteArray("@/locked") << 0000;
+        QTest::newRow("no read permission") << QByteArray("@/locked") << 0111;
+        QTest::newRow("no search permission") << QByteArray("@/locked") << 0444;
+        // Read only up to the NUL it would name "rec", which exists.
+        QTest::newRow("a NUL inside") << QByteArray("@/rec\0junk", 10) << 0755;
+        // Read as Big5 (or as text at all) it shows as the name of the lookalike folder.
+        QTest::newRow("not valid UTF-8, only a lookalike exists")
+            << QByteArray("@/\xFF\xFE-rec") << 0755;
     }
     void folderThatCannotBeOpened()
     {
-        QFETCH(QString, entry21);
+        QFETCH(QByteArray, entry21);
         QFETCH(int, mode);
         Fixture f;
-        entry21.replace("@", f.folder.path());
+        entry21.replace("@", f.folder.path().toUtf8());
         f.folder.createFile("bad.txt", "x");
         f.folder.createFile("locked/260315-093012AR.hgd");
-        f.folder.createFile("cfg.vxp", parameterFile(entry21));
+        f.folder.createFile("\uFFFD\uFFFD-rec/260315-093012AR.hgd");
+        f.folder.createFile("cfg.vxp", parameterFileBytes(entry21));
         f.folder.openToOthers();
         QCOMPARE(::chmod(QFile::encodeName(f.folder.filePath("locked")).constData(),
                          static_cast<mode_t>(mode)),
@@ -313,14 +342,20 @@ private Q_SLOTS:
     }
 
     // The recording folder is set as text, quoted or not, in UTF-8 or Big5, with the drive list
-    // left alone.
+    // left alone. The file's encoding is decided for the whole file; when that reading of the
+    // folder names no folder, the folder named by the field's own bytes opens (a UTF-8 name in a
+    // file that another field makes Big5, a name that is not valid UTF-8), and entry 21 holds it.
     void recordingFolderNames_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("subfolder");
-        QTest::newRow("unquoted") << parameterFile("@/rec", false) << "rec";
-        QTest::newRow("quoted comma") << parameterFile("@/rec,old") << "rec,old";
-        QTest::newRow("UTF-8 Chinese") << parameterFile("@/錄影") << "錄影";
+        QTest::addColumn<QByteArray>("subfolder"); // as it is named on disk
+        QTest::addColumn<QByteArray>("alsoThere"); // another folder, not to be opened
+        QTest::newRow("unquoted") << parameterFile("@/rec", false) << QByteArray("rec")
+                                  << QByteArray();
+        QTest::newRow("quoted comma")
+            << parameterFile("@/rec,old") << QByteArray("rec,old") << QByteArray();
+        QTest::newRow("UTF-8 Chinese")
+            << parameterFile("@/錄影") << QByteArray("錄影") << QByteArray();
         // "@/錄影" in Big5: 錄 = BF FD, 影 = BC76
         QTest::newRow("Big5 Chinese")
             << QByteArray(
@@ -328,24 +363,126 @@ private Q_SLOTS:
                    "14\r\n15\r\n16\r\n17\r\n18\r\n19\r\n20\r\n21\r\n\"@/\xBF\xFD\xBC\x76\"\r\n"
                    "23\r\n24\r\n25\r\n26\r\n27\r\n28\r\n29\r\n30\r\n31\r\n32\r\n33\r\n34\r\n"
                    "35\r\n")
-            << "錄影";
+            << QByteArray("錄影") << QByteArray();
+        // A stray Latin-1 byte in the first field makes the whole file Big5.
+        QTest::newRow("UTF-8 folder, Latin-1 byte in field 1")
+            << parameterFileBytes("@/錄影", true, 35, "caf\xE9") << QByteArray("錄影")
+            << QByteArray();
+        // C4 A1 reads as 纂 in Big5 and as ġ in UTF-8.
+        QTest::newRow("both readings name folders: the file's encoding wins")
+            << parameterFileBytes("@/\xC4\xA1", true, 35, "caf\xE9") << QByteArray("纂")
+            << QByteArray("ġ");
+        QTest::newRow("only the UTF-8 reading names a folder")
+            << parameterFileBytes("@/\xC4\xA1", true, 35, "caf\xE9") << QByteArray("ġ")
+            << QByteArray();
+        QTest::newRow("folder name not valid UTF-8")
+            << parameterFileBytes("@/\xFF\xFE-rec") << QByteArray("\xFF\xFE-rec")
+            << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD-rec"); // what the name shows as
     }
     void recordingFolderNames()
     {
         QFETCH(QByteArray, content);
-        QFETCH(QString, subfolder);
+        QFETCH(QByteArray, subfolder);
+        QFETCH(QByteArray, alsoThere);
         Fixture f;
-        f.folder.createFile(subfolder + "/260315-093012AR.hgd");
+        f.folder.createRawFolder(subfolder);
+        f.folder.createRawFile(subfolder + "/260315-093012AR.hgd");
+        if (!alsoThere.isEmpty())
+            f.folder.createRawFolder(alsoThere);
         content.replace("@", f.folder.path().toUtf8());
         f.folder.createFile("cfg.vxp", content);
         const QString drive = f.window->Drive1->drive();
         inChooser(Chooser::Pick, "cfg.vxp");
         f.window->Command3_Click();
+        const QByteArray opened = f.folder.rawPath(subfolder);
         QCOMPARE(f.window->Drive1->drive(), drive);
-        QCOMPARE(f.window->Dir1->path(), f.folder.filePath(subfolder));
-        QCOMPARE(f.window->File1->path(), f.folder.filePath(subfolder));
+        QCOMPARE(fsutil::nativePath(f.window->Dir1->path()), opened);
+        QCOMPARE(fsutil::nativePath(f.window->File1->path()), opened);
+        QCOMPARE(fsutil::nativePath(paraText(f.state.para_data[21])), opened);
         QCOMPARE(f.window->File1->list(f.window->File1->listCount() - 1),
                  QStringLiteral("260315-093012AR.hgd"));
+        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("cfg.vxp"));
+    }
+
+    // A parameter file whose name is not valid UTF-8 is listed by the chooser with replacement
+    // characters; picked from the list it loads by its exact bytes, and the caption shows the
+    // name as listed. Typed as it shows, the name names a file of that very text, if any.
+    void parameterFileNotValidUtf8_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("lookalike"); // a file named by the text that the name shows as
+        QTest::addColumn<QString>("loaded"); // the folder it names; "" when nothing loads
+        QTest::newRow("picked from the list") << int(Chooser::PickListed) << false << "rec";
+        QTest::newRow("picked from the list, beside a lookalike")
+            << int(Chooser::PickListed) << true << "rec";
+        QTest::newRow("typed as it shows") << int(Chooser::Pick) << false << "";
+        QTest::newRow("typed as it shows, a lookalike exists")
+            << int(Chooser::Pick) << true << "lookalike";
+    }
+    void parameterFileNotValidUtf8()
+    {
+        QFETCH(int, action);
+        QFETCH(bool, lookalike);
+        QFETCH(QString, loaded);
+        Fixture f;
+        const QByteArray raw("\xFF\xFE_p19.vxp");
+        const QString shown = QStringLiteral("\uFFFD\uFFFD_p19.vxp");
+        f.folder.createRawFile(raw, parameterFile(f.records));
+        if (lookalike)
+            f.folder.createFile(shown, parameterFile(f.folder.createFolder("lookalike")));
+        modal::MessageBoxCollector boxes;
+        inChooser(static_cast<Chooser>(action), shown, raw);
+        f.window->Command3_Click();
+        if (loaded.isEmpty()) {
+            QCOMPARE(boxes.texts(), QStringList{"選擇或輸入參數檔案名稱不存在"});
+            QCOMPARE(f.window->windowTitle(), kDesign);
+            QCOMPARE(f.window->Dir1->path(), f.folder.path());
+            return;
+        }
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(f.state.sel_info[1], QStringLiteral("1"));
+        QCOMPARE(fsutil::nativePath(f.state.sel_info[2]), action == int(Chooser::PickListed)
+                                                              ? f.folder.rawPath(raw)
+                                                              : f.folder.filePath(shown).toUtf8());
+        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath(shown));
+        QCOMPARE(f.window->Dir1->path(), f.folder.filePath(loaded));
+    }
+
+    // A program started inside a folder whose name is not valid UTF-8 shows that folder, lists
+    // its recordings, and its chooser opens there and picks a parameter file in it.
+    void startsInsideFolderNotValidUtf8()
+    {
+        TempFolder folder;
+        const QByteArray start = folder.createRawFolder("\xFF\xFE-start");
+        folder.createRawFile("\xFF\xFE-start/260315-093012AR.hgd");
+        folder.createRawFile("\xFF\xFE-start/cfg.vxp", parameterFile(""));
+        const QString previous = QDir::currentPath();
+        QCOMPARE(::chdir(start.constData()), 0);
+        const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+        ProgramState state;
+        ReplayServices services;
+        services.playback = new RecordingPlayback;
+        services.today = [] { return kToday; };
+        Replay w(state, services);
+        QCOMPARE(fsutil::nativePath(w.Dir1->path()), start);
+        QStringList drives;
+        for (int i = 0; i < w.Drive1->count(); ++i)
+            drives.append(w.Drive1->itemText(i));
+        QCOMPARE(w.Drive1->drive(), DriveListBox::driveHolding(drives, folder.path()));
+        QString chooserFolder;
+        modal::onNextModal([&](QWidget* dialog) {
+            chooserFolder = dialog->findChild<FolderListBox*>(QStringLiteral("Dir1"))->path();
+            dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText("cfg.vxp");
+            dialog->findChild<QPushButton*>(QStringLiteral("Command1_1"))->click();
+        });
+        modal::MessageBoxCollector boxes;
+        w.Form_Load();
+        QCOMPARE(fsutil::nativePath(chooserFolder), start);
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(w.windowTitle(),
+                 kLoaded + folder.path() + QStringLiteral("/\uFFFD\uFFFD-start/cfg.vxp"));
+        QCOMPARE(fsutil::nativePath(w.File1->path()), start);
+        QCOMPARE(listed(w), QStringList{"260315-093012AR.hgd"});
     }
 
     // A chooser result holding a wildcard pattern passes the chooser's existence test but opens
