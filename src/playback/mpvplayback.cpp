@@ -12,9 +12,6 @@
 
 namespace {
 
-// How long closing a file may wait for the player to let go of it. Unloading a local file takes
-// milliseconds; the limit only matters if the player's threads are stuck.
-constexpr int kReleaseTimeoutMs = 3000;
 constexpr double kSeekStepSeconds = 5;
 constexpr int kPixelAlignment = 64; // what the software renderer works fastest with
 constexpr qint32 kSlowest = 1;
@@ -70,14 +67,13 @@ void MpvPlayback::MediaFile(const QByteArray& nativePath)
     m_playRequested = false;
     m_reportEnds = true;
     if (nativePath.isEmpty()) {
-        // Closed before waiting, so that nothing that happens during the wait counts for the file.
         m_path.clear();
         m_state = State::Closed;
         m_message = m_session->isValid() ? QString() : engineFailureText();
         m_hasFrame = false;
         m_bar->setFileOpen(false);
         m_bar->setPlaying(false);
-        releaseFile(true);
+        releaseFile(); // no descriptor is left on the file from here on
         update();
         return;
     }
@@ -119,7 +115,7 @@ void MpvPlayback::Stop()
     m_playRequested = false;
     if (m_state == State::Failed)
         return; // the reason stays in view
-    releaseFile(false);
+    releaseFile();
     m_state = State::Stopped;
     m_hasFrame = false;
     m_bar->setFileOpen(false);
@@ -156,16 +152,16 @@ void MpvPlayback::openNamedFile()
         fail(engineFailureText());
         return;
     }
-    // Checked here, on this thread, so that the player is never handed a FIFO (its open would
-    // wait for a writer) or anything else that is not a readable file.
-    const RecordingProblem problem = checkRecording(m_path);
-    if (problem != RecordingProblem::None) {
-        releaseFile(false);
-        fail(problemText(problem));
+    // Opened here, on this thread, so that the player is never handed a FIFO (its open would
+    // wait for a writer) or anything else that is not a readable file, and never a name.
+    const OpenedRecording recording = openRecording(m_path);
+    if (recording.problem != RecordingProblem::None) {
+        releaseFile();
+        fail(problemText(recording.problem));
         return;
     }
     m_session->setPaused(true);
-    m_loadRequest = m_session->loadFile(m_path);
+    m_loadRequest = m_session->loadFile(recording.fd);
     m_entry = 0;
     m_entryStarted = false;
     if (m_loadRequest == 0) {
@@ -203,16 +199,12 @@ void MpvPlayback::fail(const QString& reason)
         reportEnd();
 }
 
-void MpvPlayback::releaseFile(bool waitForRelease)
+void MpvPlayback::releaseFile()
 {
-    const bool loaded = m_loadRequest != 0;
     m_loadRequest = 0;
     m_entry = 0;
     m_entryStarted = false;
-    if (waitForRelease)
-        m_session->stopAndWait(kReleaseTimeoutMs);
-    else if (loaded)
-        m_session->stop();
+    m_session->stop();
 }
 
 void MpvPlayback::reportEnd()

@@ -16,13 +16,14 @@ class TransportBar;
 // Behaviour of the members:
 // - MediaFile(path) opens the file paused on its first picture; Play() plays it. The speed set by
 //   PlaySpeed stays for every file opened later.
-// - MediaFile("") closes the open file and returns only once the player has let go of it (no file
-//   handle left), so that it can be deleted at once.
+// - MediaFile("") closes the open file and lets go of it before it returns (no descriptor left on
+//   it), without waiting for the player, so that it can be deleted at once.
 // - Stop() stops and unloads the file; Play() afterwards plays it again from its start.
 // - At its end a file is unloaded (so it is not held open either); its last picture stays. Play()
 //   then plays it again from its start; seeking or stepping back opens it again at that point.
 // - A file that cannot be played (missing, not a regular file, no permission, empty, a format
-//   the player does not know, broken) shows the reason in the area. Playing it counts as playing
+//   the player does not know or does not read, such as a playlist or a list of other files,
+//   broken, a picture too large) shows the reason in the area. Playing it counts as playing
 //   to its end at once: PlaybackEnded follows, so that continuous play moves on.
 // - PlaybackEnded is raised on every end of the open file, whether ContinuousPlay was called for
 //   it or not (the window decides whether to move on); ContinuousPlay(false) silences it for the
@@ -77,7 +78,7 @@ private:
     void openNamedFile();
     void reopenAt(double seconds);
     void fail(const QString& reason);
-    void releaseFile(bool waitForRelease);
+    void releaseFile();
     void reportEnd();
     void togglePlay();
     void seekBy(double seconds);

@@ -7,8 +7,12 @@
 #include <mpv/render.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +25,36 @@ enum Observed : quint64
 };
 
 constexpr int kKeptEnds = 32;
+
+// The libavformat demuxers that may read a recording: the containers a recorder writes (MP4 and
+// QuickTime, Matroska, AVI, MPEG transport and program streams) and raw elementary streams
+// (H.264, H.265, MPEG-4 part 2, MJPEG, which libavformat names jpeg_pipe when it finds JPEG
+// pictures one after another). None of them opens anything but the file it reads.
+constexpr const char* kRecordingFormats =
+    "mov,matroska,avi,mpegts,mpeg,h264,hevc,m4v,mjpeg,jpeg_pipe";
+
+// Sets a key/value-list option from pairs, without quoting rules for values that hold commas.
+bool setKeyValueOption(mpv_handle* mpv, const char* name,
+                       std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    std::vector<char*> keys;
+    std::vector<mpv_node> values;
+    for (const auto& [key, value] : pairs) {
+        keys.push_back(const_cast<char*>(key));
+        mpv_node node{};
+        node.format = MPV_FORMAT_STRING;
+        node.u.string = const_cast<char*>(value);
+        values.push_back(node);
+    }
+    mpv_node_list list{};
+    list.num = int(pairs.size());
+    list.keys = keys.data();
+    list.values = values.data();
+    mpv_node map{};
+    map.format = MPV_FORMAT_NODE_MAP;
+    map.u.list = &list;
+    return mpv_set_option(mpv, name, MPV_FORMAT_NODE, &map) >= 0;
+}
 
 MpvSession::EndReason endReason(int reason)
 {
@@ -54,45 +88,77 @@ void MpvSession::renderUpdateCallback(void* session)
 MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject(parent)
 {
     std::setlocale(LC_NUMERIC, "C");
+    m_emptyDevice = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     m_mpv = mpv_create();
-    if (!m_mpv)
+    if (!m_mpv || m_emptyDevice < 0)
         return;
 
-    // The player is a picture in our window: no configuration files, scripts, key bindings,
-    // on-screen display, terminal output or look-ups of files next to the recording.
-    const std::pair<const char*, const char*> options[] = {
+    // What the player may read and hold; without any one of these it is not started at all.
+    //
+    // Only libavformat demuxes (mpv's own playlist, EDL, CUE, Matroska-timeline and archive
+    // readers never see a file), only with the formats listed, and none of them may open another
+    // file or a network address: references out of the file are blocked, and a protocol other
+    // than a plain file is refused should anything try. No configuration, scripts, profiles,
+    // resume data or files next to the recording are looked up.
+    const QByteArray maxPixels = QByteArray::number(kMaxPixels);
+    const QByteArray readAhead = QByteArray::number(kReadAheadBytes);
+    const std::pair<const char*, const char*> required[] = {
         {"config", "no"},
-        {"terminal", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"load-auto-profiles", "no"},
+        {"resume-playback", "no"},
+        {"autoload-files", "no"},
+        {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
+        {"cover-art-auto", "no"},
+        {"demuxer", "lavf"},
+        {"access-references", "no"},
+        {"ordered-chapters", "no"},
+        {"load-unsafe-playlists", "no"},
+        {"cache", "no"},
+        {"demuxer-max-bytes", readAhead.constData()},
+        {"demuxer-max-back-bytes", "0"},
+        {"demuxer-readahead-secs", "1"},
         {"vo", "libmpv"},
-        {"hwdec", "no"},
         {"idle", "yes"},
         // The end of a file is the player's end-file event, which names the file it belongs to;
         // the last picture stays in our own image.
         {"keep-open", "no"},
         {"pause", "yes"},
+    };
+    bool complete = true;
+    for (const auto& [name, value] : required)
+        complete = mpv_set_option_string(m_mpv, name, value) >= 0 && complete;
+    complete = setKeyValueOption(
+                   m_mpv, "demuxer-lavf-o",
+                   {{"format_whitelist", kRecordingFormats}, {"protocol_whitelist", "file"}}) &&
+               complete;
+    complete =
+        setKeyValueOption(m_mpv, "vd-lavc-o", {{"max_pixels", maxPixels.constData()}}) && complete;
+
+    // The player is a picture in our window: no key bindings, on-screen display or terminal
+    // output. An option that this libmpv build does not know is left out; none of these matters
+    // for what is read.
+    const std::pair<const char*, const char*> options[] = {
+        {"terminal", "no"},
+        {"hwdec", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"osc", "no"},
         {"osd-level", "0"},
-        {"load-scripts", "no"},
-        {"ytdl", "no"},
         {"load-stats-overlay", "no"},
         {"load-osd-console", "no"},
-        {"load-auto-profiles", "no"},
-        {"sub-auto", "no"},
-        {"audio-file-auto", "no"},
-        {"cover-art-auto", "no"},
         {"audio-display", "no"},
         {"stop-screensaver", "no"},
         {"sw-fast", "yes"},
     };
-    // An option that this libmpv build does not know is left out; none of them is essential.
     for (const auto& [name, value] : options)
         mpv_set_option_string(m_mpv, name, value);
     if (!audioOutput.isEmpty())
         mpv_set_option_string(m_mpv, "ao", audioOutput.constData());
 
-    if (mpv_initialize(m_mpv) < 0) {
+    if (!complete || mpv_initialize(m_mpv) < 0) {
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
         return;
@@ -118,7 +184,9 @@ MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject
 
 MpvSession::~MpvSession()
 {
-    // After these return libmpv calls neither callback again; queued calls die with this object.
+    // Released first, so that a file still being read ends at once; after these return libmpv
+    // calls neither callback again, and queued calls die with this object.
+    releaseFiles();
     if (m_render) {
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
         mpv_render_context_free(m_render);
@@ -127,6 +195,11 @@ MpvSession::~MpvSession()
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
         mpv_terminate_destroy(m_mpv);
     }
+    // The player is gone: nothing reads the descriptors any more.
+    for (const HandedFile& file : m_files)
+        ::close(file.fd);
+    if (m_emptyDevice >= 0)
+        ::close(m_emptyDevice);
 }
 
 quint64 MpvSession::command(std::initializer_list<const char*> args)
@@ -139,41 +212,67 @@ quint64 MpvSession::command(std::initializer_list<const char*> args)
     return mpv_command_async(m_mpv, request, argv.data()) >= 0 ? request : 0;
 }
 
-quint64 MpvSession::loadFile(const QByteArray& nativePath)
+quint64 MpvSession::loadFile(int fd)
 {
-    if (nativePath.isEmpty() || nativePath.contains('\0'))
+    if (fd < 0)
         return 0;
-    const quint64 request = command({"loadfile", nativePath.constData(), "replace"});
-    if (request != 0)
-        m_loadRequests.insert(request);
+    releaseFiles(); // the file open now is replaced
+    // The player opens the descriptor as it is; "fd://" takes the number only, and the player
+    // neither closes it nor opens anything by name.
+    const QByteArray url = "fd://" + QByteArray::number(fd);
+    const quint64 request = command({"loadfile", url.constData(), "replace"});
+    if (request == 0) {
+        ::close(fd);
+        return 0;
+    }
+    m_loadRequests.insert(request);
+    m_files.push_back({fd, request});
     return request;
 }
 
 void MpvSession::stop()
 {
-    command({"stop"});
+    const quint64 request = command({"stop"});
+    if (request != 0)
+        m_stopRequests.insert(request);
+    releaseFiles();
 }
 
-bool MpvSession::stopAndWait(int timeoutMs)
+void MpvSession::releaseFiles()
 {
-    if (!isValid())
-        return true;
-    m_stopRequest = command({"stop"});
-    m_stopAnswered = m_stopRequest == 0;
-    // Once the stop is answered, every file the player started before it has been announced
-    // (events arrive in order), so only those in m_openFiles can still be open.
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!(m_stopAnswered && m_openFiles.isEmpty()) && !deadline.hasExpired()) {
-        // Pictures due meanwhile are drawn, or the player would stall waiting for them.
-        if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)
-            Q_EMIT frameReady();
-        const double wait = std::min<qint64>(deadline.remainingTime(), 10) / 1000.0;
-        const mpv_event* event = mpv_wait_event(m_mpv, wait);
-        if (event->event_id != MPV_EVENT_NONE)
-            handleEvent(*event);
+    // dup2 replaces the descriptor in one step: the number stays valid for the player's threads,
+    // which from now on read an empty device, and the file itself has no descriptor left here. A
+    // read already under way finishes first; it is one block of a local file.
+    for (HandedFile& file : m_files) {
+        if (!file.released && m_emptyDevice >= 0) {
+            while (::dup2(m_emptyDevice, file.fd) < 0 && errno == EINTR) {
+            }
+            file.released = true;
+        }
     }
-    m_stopRequest = 0;
-    return m_stopAnswered && m_openFiles.isEmpty();
+}
+
+void MpvSession::closeFile(qint64 entry)
+{
+    for (auto it = m_files.begin(); it != m_files.end(); ++it) {
+        if (it->entry == entry) {
+            ::close(it->fd);
+            m_files.erase(it);
+            return;
+        }
+    }
+}
+
+void MpvSession::closeFilesNeverStartedBefore(quint64 request)
+{
+    // A load or a stop empties the player's list: a file named earlier that has not started by
+    // the time it is answered never starts (events come in order), so its descriptor is free.
+    std::erase_if(m_files, [request](const HandedFile& file) {
+        if (file.request >= request || file.started)
+            return false;
+        ::close(file.fd);
+        return true;
+    });
 }
 
 std::optional<MpvSession::End> MpvSession::endOf(qint64 entry) const
@@ -264,6 +363,10 @@ void MpvSession::handleEvent(const mpv_event& event)
         const qint64 entry =
             static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
         m_openFiles.insert(entry);
+        for (HandedFile& file : m_files) {
+            if (file.entry == entry)
+                file.started = true;
+        }
         Q_EMIT fileStarted(entry);
         break;
     }
@@ -278,6 +381,7 @@ void MpvSession::handleEvent(const mpv_event& event)
         const qint64 entry = end->playlist_entry_id;
         const End how{endReason(end->reason), end->error};
         m_openFiles.remove(entry);
+        closeFile(entry); // the player has closed the file's stream
         m_recentEnds.insert(entry, how);
         while (m_recentEnds.size() > kKeptEnds)
             m_recentEnds.remove(m_oldestKeptEnd++);
@@ -286,10 +390,13 @@ void MpvSession::handleEvent(const mpv_event& event)
     }
     case MPV_EVENT_COMMAND_REPLY: {
         const quint64 request = event.reply_userdata;
-        if (request != 0 && request == m_stopRequest)
-            m_stopAnswered = true;
+        if (m_stopRequests.remove(request)) {
+            closeFilesNeverStartedBefore(request);
+            break;
+        }
         if (!m_loadRequests.remove(request))
             break;
+        closeFilesNeverStartedBefore(request);
         qint64 entry = 0;
         const auto* reply = static_cast<const mpv_event_command*>(event.data);
         if (event.error >= 0 && reply && reply->result.format == MPV_FORMAT_NODE_MAP) {
@@ -299,6 +406,19 @@ void MpvSession::handleEvent(const mpv_event& event)
                     map->values[i].format == MPV_FORMAT_INT64)
                     entry = map->values[i].u.int64;
             }
+        }
+        for (auto it = m_files.begin(); it != m_files.end(); ++it) {
+            if (it->request != request)
+                continue;
+            if (entry <= 0 || m_recentEnds.contains(entry)) {
+                // Refused, or already over: the player will not read it.
+                ::close(it->fd);
+                m_files.erase(it);
+            } else {
+                it->entry = entry;
+                it->started = m_openFiles.contains(entry);
+            }
+            break;
         }
         Q_EMIT loadAnswered(request, entry);
         break;

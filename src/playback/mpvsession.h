@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 struct mpv_handle;
 struct mpv_render_context;
@@ -21,9 +22,15 @@ struct mpv_event;
 // here and nowhere else.
 //
 // Pictures are drawn by the software render API into memory that the caller owns, on this same
-// thread. The player's video output waits for each picture to be drawn, so this thread must never
-// wait for the player's core while a picture may be due: every request is therefore sent
-// asynchronously, and the one wait there is (stopAndWait) keeps drawing while it waits.
+// thread. The player's video output waits for each picture to be drawn, so this thread never
+// waits for the player's core: every request is sent asynchronously.
+//
+// A recording is data. The player gets an open descriptor, never a path, so it cannot take the
+// name for a URL, a disc or an option; it reads that one file with libavformat, limited to the
+// containers and elementary streams a recorder writes, and follows nothing the file names
+// (playlists, EDL and concat lists, HLS and DASH manifests, SDP, external references). Pictures
+// above kMaxPixels are refused by the decoder, and the demuxer's read-ahead is capped. A file that
+// is stopped or replaced is let go of at once (see stop()).
 //
 // libmpv requires the C locale for numbers (LC_NUMERIC "C"); the constructor sets it, after
 // QApplication has set the locale from the environment. Qt itself does not rely on LC_NUMERIC.
@@ -46,18 +53,26 @@ public:
     MpvSession(const MpvSession&) = delete;
     MpvSession& operator=(const MpvSession&) = delete;
 
-    // False when libmpv could not be started; every other member then does nothing.
+    // The largest picture the decoder accepts, in pixels: 4096x4096, twice the area of 4K UHD
+    // (3840x2160), with room for 12-megapixel sensors (4000x3000).
+    static constexpr qint64 kMaxPixels = qint64(4096) * 4096;
+    // How much the demuxer may read ahead of playback, and keep behind it.
+    static constexpr qint64 kReadAheadBytes = qint64(32) << 20;
+
+    // False when libmpv could not be started, or not with every limit above; every other member
+    // then does nothing.
     bool isValid() const { return m_render != nullptr; }
 
-    // Asks the player to replace whatever is open by the file at `nativePath`. Returns a request
-    // number, answered by loadAnswered, or 0 when the request could not be sent.
-    quint64 loadFile(const QByteArray& nativePath);
-    // Asks the player to unload the open file; it finishes this on its own threads.
+    // Asks the player to replace whatever is open by the file open for reading at `fd` (a regular
+    // file); the session owns the descriptor from here on, also when the request fails. The file
+    // replaced is let go of at once, as by stop(). Returns a request number, answered by
+    // loadAnswered, or 0 when the request could not be sent.
+    quint64 loadFile(int fd);
+    // Asks the player to unload the open file; it finishes this on its own threads. Every file
+    // handed to loadFile is let go of before this returns: the descriptor the player reads from
+    // is pointed at an empty device, so no descriptor on the file is left in this process (the
+    // player's reads come to an end at once), and it is closed once the player is done with it.
     void stop();
-    // Unloads the open file and handles events until the player has let go of every file (their
-    // fileEnded signals have gone out, so it holds no handle on them), for at most `timeoutMs`.
-    // Returns whether that was reached.
-    bool stopAndWait(int timeoutMs);
 
     void setPaused(bool paused);
     void setSpeed(double factor);
@@ -76,6 +91,10 @@ public:
     std::optional<End> endOf(qint64 entry) const;
     // Whether the file has started and not yet ended.
     bool isFileOpen(qint64 entry) const { return m_openFiles.contains(entry); }
+
+    // Descriptors on recordings that the player may still read (for tests: each is closed once
+    // the player is done with it, whether or not it was let go of before).
+    int descriptorsHeld() const { return int(m_files.size()); }
 
     // Draws the current picture, scaled to `size` with the video's aspect ratio kept (black bars
     // fill the rest), into `pixels`: 32-bit pixels laid out as QImage::Format_RGB32, `stride`
@@ -103,17 +122,31 @@ private:
     static void wakeupCallback(void* session);
     static void renderUpdateCallback(void* session);
 
+    // A descriptor handed to the player.
+    struct HandedFile
+    {
+        int fd;
+        quint64 request;       // the load request that named it
+        qint64 entry = 0;      // the player's id for it, once the request is answered
+        bool started = false;  // the player has begun opening it
+        bool released = false; // pointed at the empty device
+    };
+
     void drainEvents();
     void handleEvent(const mpv_event& event);
     void handleRenderUpdate();
     quint64 command(std::initializer_list<const char*> args);
+    void releaseFiles();
+    void closeFile(qint64 entry);
+    void closeFilesNeverStartedBefore(quint64 request);
 
     mpv_handle* m_mpv = nullptr;
     mpv_render_context* m_render = nullptr;
     quint64 m_lastRequest = 0;
     QSet<quint64> m_loadRequests;
-    quint64 m_stopRequest = 0; // the stop that stopAndWait waits for
-    bool m_stopAnswered = false;
+    QSet<quint64> m_stopRequests;
+    std::vector<HandedFile> m_files;
+    int m_emptyDevice = -1;   // /dev/null, put in the place of released descriptors
     QSet<qint64> m_openFiles; // started and not yet ended
     QHash<qint64, End> m_recentEnds;
     qint64 m_oldestKeptEnd = 0;

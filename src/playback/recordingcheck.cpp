@@ -1,18 +1,10 @@
 #include "playback/recordingcheck.h"
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
-#include <QFile>
-#include <QFileInfo>
-#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
-#ifndef Q_OS_WIN
 namespace {
 
 RecordingProblem problemFromErrno(int error)
@@ -31,46 +23,46 @@ RecordingProblem problemFromErrno(int error)
 }
 
 } // namespace
-#endif
 
-RecordingProblem checkRecording(const QByteArray& nativePath)
+OpenedRecording openRecording(const QByteArray& nativePath)
 {
     if (nativePath.isEmpty() || nativePath.contains('\0'))
-        return RecordingProblem::Missing;
-#ifdef Q_OS_WIN
-    const QFileInfo info(QFile::decodeName(nativePath));
-    if (!info.exists())
-        return RecordingProblem::Missing;
-    if (!info.isFile())
-        return RecordingProblem::NotAFile;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return file.error() == QFileDevice::PermissionsError ? RecordingProblem::NoPermission
-                                                             : RecordingProblem::Unreadable;
-    return file.size() == 0 ? RecordingProblem::Empty : RecordingProblem::None;
-#else
+        return {RecordingProblem::Missing};
     struct stat before
     {};
     if (::stat(nativePath.constData(), &before) != 0)
-        return problemFromErrno(errno);
+        return {problemFromErrno(errno)};
     if (!S_ISREG(before.st_mode))
-        return RecordingProblem::NotAFile;
+        return {RecordingProblem::NotAFile};
 
     // O_NONBLOCK: should the path have been swapped for a FIFO since the stat above, the open
-    // still returns at once, and the fstat below turns it away.
+    // still returns at once, and the fstat below turns it away. The descriptor is checked, not the
+    // path, so what the player reads is what was checked.
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return problemFromErrno(errno);
+        return {problemFromErrno(errno)};
     struct stat opened
     {};
-    RecordingProblem result = RecordingProblem::None;
+    RecordingProblem problem = RecordingProblem::None;
     if (::fstat(fd, &opened) != 0)
-        result = RecordingProblem::Unreadable;
+        problem = RecordingProblem::Unreadable;
     else if (!S_ISREG(opened.st_mode))
-        result = RecordingProblem::NotAFile;
+        problem = RecordingProblem::NotAFile;
     else if (opened.st_size == 0)
-        result = RecordingProblem::Empty;
-    ::close(fd);
-    return result;
-#endif
+        problem = RecordingProblem::Empty;
+    if (problem != RecordingProblem::None) {
+        ::close(fd);
+        return {problem};
+    }
+    // Reads of a regular file never wait anyway; the flag only served the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return {RecordingProblem::None, fd};
+}
+
+RecordingProblem checkRecording(const QByteArray& nativePath)
+{
+    const OpenedRecording opened = openRecording(nativePath);
+    if (opened.fd >= 0)
+        ::close(opened.fd);
+    return opened.problem;
 }

@@ -13,7 +13,18 @@ enum class RecordingProblem
     Empty,        // zero bytes
 };
 
-// Looks at the file at `nativePath` (the exact bytes of the path) without blocking: links are
-// followed, only a regular file is opened (never a FIFO, which would wait for a writer), and it is
-// closed again at once.
+// A recording opened for the player: the descriptor, or why there is none.
+struct OpenedRecording
+{
+    RecordingProblem problem = RecordingProblem::Unreadable;
+    int fd = -1; // open for reading when problem is None; the caller owns it
+};
+
+// Opens the file at `nativePath` (the exact bytes of the path) for reading without blocking and
+// without reading it: links are followed, only a regular, non-empty file is kept open (never a
+// FIFO, which would wait for a writer, nor a device). What the check found is what the descriptor
+// refers to, so the file cannot be swapped for something else before the player reads it.
+OpenedRecording openRecording(const QByteArray& nativePath);
+
+// The same check, the file closed again at once.
 RecordingProblem checkRecording(const QByteArray& nativePath);
