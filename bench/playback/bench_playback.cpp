@@ -1,9 +1,13 @@
 // Playback figures for a 20 s 1280x720 25 fps H.264 recording in the playback area:
 //   - time from MediaFile + Play to the first picture drawn,
 //   - the speed reached at x16, as a share of 16,
-//   - processor time and peak memory while playing at x1.
+//   - processor time and peak memory while playing at x1;
+// and for a file holding one 16000x16000 picture, which the decoder refuses:
+//   - how long the user-interface thread is held when it is replaced or closed while the player
+//     is still opening it, and the longest time between two turns of the event loop meanwhile,
+//   - the peak memory while it is opened, refused, replaced and closed.
 //
-// bench_playback [--size WxH] [clip]
+// bench_playback [--size WxH] [--large FILE] [clip]
 // The area is 329x288 (its design size) unless --size says otherwise. Runs on the offscreen
 // platform unless QT_QPA_PLATFORM names another.
 
@@ -17,6 +21,8 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+
+#include <functional>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +61,47 @@ std::pair<double, double> memoryMiB()
     return {rss, peak};
 }
 
+// Sets the peak resident memory back to the current figure.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The longest time between two turns of the event loop while it runs: a timer that asks to fire
+// every millisecond notes the gaps between its calls.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_clock.isValid())
+                m_longest = std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
+            m_clock.start();
+        });
+        m_timer.start(1);
+    }
+    double longestMs() const { return m_longest; }
+    // A call made from the event loop counts as a stall of its own length, also when the timer
+    // could not have fired in between.
+    double time(const std::function<void()>& call)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        call();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        m_longest = std::max(m_longest, ms);
+        return ms;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_longest = 0;
+};
+
 // Runs the event loop until `signal` of `sender` fires; returns the wait in ms, -1 on timeout.
 template <typename Signal>
 double waitFor(const MpvPlayback* sender, Signal signal)
@@ -83,11 +130,14 @@ int main(int argc, char* argv[])
 
     QSize areaSize(329, 288);
     QByteArray clip = REPLAY_BENCH_CLIP;
+    QByteArray large = REPLAY_BENCH_LARGE_PICTURE;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
             const QStringList wh = args[++i].split(QLatin1Char('x'));
             areaSize = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+        } else if (args[i] == QLatin1String("--large") && i + 1 < args.size()) {
+            large = QFile::encodeName(args[++i]);
         } else {
             clip = QFile::encodeName(args[i]);
         }
@@ -191,6 +241,64 @@ int main(int argc, char* argv[])
     out << "x16 achieved: " << qSetRealNumberPrecision(2) << achieved << "x = " << achieved / 16
         << " of 16   goal >= 0.95\n";
     out << "peak memory overall: " << qSetRealNumberPrecision(1) << memoryMiB().second << " MiB\n";
+
+    // 4. The picture too large, 10 runs each: opened and left to be refused; replaced by the
+    //    recording while the player is still opening it; closed (Stop, MediaFile("")) likewise.
+    area.Stop();
+    area.MediaFile(QByteArray());
+    area.PlaySpeed(1);
+    settle(300);
+    resetPeakMemory();
+    const double rssBefore = memoryMiB().first;
+    bool refusedEachTime = true;
+    std::vector<double> refusal;
+    std::vector<double> replaceCalls;
+    std::vector<double> nextPicture;
+    std::vector<double> closeCalls;
+    {
+        StallMeter meter;
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            area.MediaFile(large);
+            area.Play();
+            area.ContinuousPlay(true);
+            refusedEachTime = waitFor(&area, &MediaPlayBack::PlaybackEnded) >= 0 &&
+                              !area.message().isEmpty() && refusedEachTime;
+            refusal.push_back(clock.nsecsElapsed() / 1e6);
+
+            area.MediaFile(large);
+            area.Play();
+            settle(20);
+            clock.restart();
+            replaceCalls.push_back(meter.time([&] {
+                area.MediaFile(clip);
+                area.Play();
+            }));
+            waitFor(&area, &MpvPlayback::frameRendered);
+            nextPicture.push_back(clock.nsecsElapsed() / 1e6);
+
+            area.MediaFile(large);
+            area.Play();
+            settle(20);
+            closeCalls.push_back(meter.time([&] {
+                area.Stop();
+                area.MediaFile(QByteArray());
+            }));
+            settle(200);
+        }
+        out << "\npicture of 16000x16000 (" << QFile::decodeName(large) << "):\n"
+            << "  refused (shown as unplayable, end reported) after: " << summary(refusal)
+            << (refusedEachTime ? "" : "   NOT REFUSED EVERY TIME") << "\n"
+            << "  replaced while being opened, MediaFile+Play took: " << summary(replaceCalls)
+            << "; the recording's first picture after " << summary(nextPicture) << "\n"
+            << "  closed while being opened, Stop+MediaFile(\"\") took: " << summary(closeCalls)
+            << "\n"
+            << "  longest time between two turns of the event loop: " << qSetRealNumberPrecision(1)
+            << meter.longestMs() << " ms   goal < 100 ms\n";
+    }
+    out << "  memory: " << rssBefore << " MiB before, peak " << memoryMiB().second
+        << " MiB meanwhile (one such picture decoded: 244 MiB)\n";
     out.flush();
-    return endedAtX1 && endedAtX16 ? 0 : 1;
+    return endedAtX1 && endedAtX16 && refusedEachTime ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "playback/mpvplayback.h"
 #include "playback/transportbar.h"
 
+#include "playbackfixture.h"
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"
 
@@ -24,79 +25,12 @@
 
 namespace {
 
-// Generous limits: the machines that run the tests are shared and slow at times. They only bound
-// how long a failing test waits; a passing one moves on as soon as the event arrives.
-constexpr int kWaitMs = 20000;
-
-QString dataFile(const QString& name)
-{
-    return qEnvironmentVariable("REPLAY_TEST_DATA") + QLatin1Char('/') + name;
-}
-
-// Copies a made clip into `folder` under `name` (recordings are *.hgd whatever their format).
-QByteArray copyClip(TempFolder& folder, const QString& clip, const QString& name)
-{
-    const QString target = folder.filePath(name);
-    if (!QFile::copy(dataFile(clip), target))
-        qFatal("test clip %s missing; build the playback_test_clips target", qPrintable(clip));
-    return QFile::encodeName(target);
-}
-
-// Whether this process holds a descriptor on the file at `canonicalPath`.
-bool hasDescriptorOn(const QByteArray& canonicalPath)
-{
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& entry : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
-        const QByteArray link = QFile::encodeName(fds.filePath(entry));
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
-        if (n > 0 && QByteArray(target, int(n)) == canonicalPath)
-            return true;
-    }
-    return false;
-}
-
-// Share of pixels that are clearly not black.
-double litShare(const QImage& image)
-{
-    if (image.isNull())
-        return 0;
-    qint64 lit = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            lit += qRed(line[x]) + qGreen(line[x]) + qBlue(line[x]) > 60;
-    }
-    return double(lit) / (qint64(image.width()) * image.height());
-}
+using namespace playbacktest;
 
 bool isBlack(QRgb pixel)
 {
     return qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 30;
 }
-
-// The playback area at its design size, silent, shown on the offscreen screen.
-struct Area
-{
-    Area()
-    {
-        widget.resize(329, 288);
-        widget.show();
-    }
-    MpvPlayback widget{QByteArrayLiteral("null")};
-    QSignalSpy ended{&widget, &MediaPlayBack::PlaybackEnded};
-    QSignalSpy frames{&widget, &MpvPlayback::frameRendered};
-
-    // What the window does when a recording is selected.
-    void open(const QByteArray& path, bool continuous = true)
-    {
-        widget.LoadFlag(false);
-        widget.MediaFile(path);
-        widget.Play();
-        if (continuous)
-            widget.ContinuousPlay(true);
-    }
-};
 
 // A file with bytes that are no known format (fixed seed: the same bytes every run).
 QByteArray garbage(int size)
@@ -149,6 +83,27 @@ void TestMpvPlayback::playsEachContainerToItsEndOnce_data()
                                   << "0:02";
     QTest::newRow("MJPEG in Matroska") << "mjpeg-2s.mkv"
                                        << "0:02";
+    // The length of these raw streams is estimated from their pictures (1.96 s).
+    QTest::newRow("raw MJPEG stream") << "mjpeg-2s.mjpeg"
+                                      << "0:01";
+    QTest::newRow("H.264 in MPEG-TS") << "h264-2s.ts"
+                                      << "0:02";
+    QTest::newRow("H.265 in MP4") << "h265-2s.mp4"
+                                  << "0:02";
+    QTest::newRow("H.265 in Matroska") << "h265-2s.mkv"
+                                       << "0:02";
+    QTest::newRow("H.265 in MPEG-TS") << "h265-2s.ts"
+                                      << "0:02";
+    QTest::newRow("raw H.265 stream") << "h265-2s.hevc"
+                                      << "0:00";
+    QTest::newRow("MPEG-4 part 2 in AVI") << "mpeg4-2s.avi"
+                                          << "0:02";
+    QTest::newRow("MPEG-4 part 2 in MP4") << "mpeg4-2s.mp4"
+                                          << "0:02";
+    QTest::newRow("raw MPEG-4 part 2 stream") << "mpeg4-2s.m4v"
+                                              << "0:01";
+    QTest::newRow("H.264 4K (3840x2160) in MP4") << "h264-4k-2s.mp4"
+                                                 << "0:02";
 }
 
 void TestMpvPlayback::playsEachContainerToItsEndOnce()
