@@ -2,6 +2,8 @@
 //   - time from MediaFile + Play to the first picture drawn,
 //   - the speed reached at x16, as a share of 16,
 //   - processor time and peak memory while playing at x1;
+// for a 2 s 4K UHD recording (5 fps), played three times:
+//   - the longest time between two turns of the event loop while it plays;
 // and for a file holding one 16000x16000 picture, which the decoder refuses:
 //   - how long the user-interface thread is held when it is replaced or closed while the player
 //     is still opening it, and the longest time between two turns of the event loop meanwhile,
@@ -242,7 +244,28 @@ int main(int argc, char* argv[])
         << " of 16   goal >= 0.95\n";
     out << "peak memory overall: " << qSetRealNumberPrecision(1) << memoryMiB().second << " MiB\n";
 
-    // 4. The picture too large, 10 runs each: opened and left to be refused; replaced by the
+    // 4. The largest recordings: 4K UHD, scaled down to full HD by the player before the window
+    //    draws them.
+    area.Stop();
+    area.MediaFile(QByteArray());
+    area.PlaySpeed(1);
+    settle(300);
+    {
+        const QByteArray uhd = REPLAY_BENCH_UHD_CLIP;
+        StallMeter meter;
+        bool played = true;
+        for (int run = 0; run < 3; ++run) {
+            area.MediaFile(uhd);
+            area.Play();
+            area.ContinuousPlay(true);
+            played = waitFor(&area, &MediaPlayBack::PlaybackEnded) >= 0 && played;
+        }
+        out << "\n4K UHD recording (3 runs): " << (played ? "" : "DID NOT END ")
+            << "longest time between two turns of the event loop: " << qSetRealNumberPrecision(1)
+            << meter.longestMs() << " ms   goal < 100 ms\n";
+    }
+
+    // 5. The picture too large, 10 runs each: opened and left to be refused; replaced by the
     //    recording while the player is still opening it; closed (Stop, MediaFile("")) likewise.
     area.Stop();
     area.MediaFile(QByteArray());

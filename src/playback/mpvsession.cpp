@@ -120,6 +120,11 @@ MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject
         {"demuxer-max-bytes", readAhead.constData()},
         {"demuxer-max-back-bytes", "0"},
         {"demuxer-readahead-secs", "1"},
+        // Pictures are scaled to the window on this thread; one larger than full HD is first
+        // made to fit 1920x1080 on the player's threads, so that no picture costs the window
+        // more than that. Smaller ones pass through untouched.
+        {"vf", "lavfi=[scale=w='min(iw,1920)':h='min(ih,1080)':"
+               "force_original_aspect_ratio=decrease:force_divisible_by=2]"},
         {"vo", "libmpv"},
         {"idle", "yes"},
         // The end of a file is the player's end-file event, which names the file it belongs to;
