@@ -29,8 +29,9 @@ struct mpv_event;
 // name for a URL, a disc or an option; it reads that one file with libavformat, limited to the
 // containers and elementary streams a recorder writes, and follows nothing the file names
 // (playlists, EDL and concat lists, HLS and DASH manifests, SDP, external references). Pictures
-// above kMaxPixels are refused by the decoder, and the demuxer's read-ahead is capped. A file that
-// is stopped or replaced is let go of at once (see stop()).
+// above kMaxPixels are refused by the decoder, pictures larger than full HD are scaled down on the
+// player's threads before they reach this one, and the demuxer's read-ahead is capped. A file
+// that is stopped or replaced is let go of at once (see stop()).
 //
 // libmpv requires the C locale for numbers (LC_NUMERIC "C"); the constructor sets it, after
 // QApplication has set the locale from the environment. Qt itself does not rely on LC_NUMERIC.
@@ -91,10 +92,6 @@ public:
     std::optional<End> endOf(qint64 entry) const;
     // Whether the file has started and not yet ended.
     bool isFileOpen(qint64 entry) const { return m_openFiles.contains(entry); }
-
-    // Descriptors on recordings that the player may still read (for tests: each is closed once
-    // the player is done with it, whether or not it was let go of before).
-    int descriptorsHeld() const { return int(m_files.size()); }
 
     // Draws the current picture, scaled to `size` with the video's aspect ratio kept (black bars
     // fill the rest), into `pixels`: 32-bit pixels laid out as QImage::Format_RGB32, `stride`
