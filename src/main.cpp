@@ -1,7 +1,7 @@
 #include "app/application.h"
-#include "app/commandline.h"
 #include "common/programstate.h"
-#include "controls/filesystem.h"
+#include "core/commandline.h"
+#include "core/fsutil.h"
 #include "playback/mpvplayback.h"
 #include "replay/replay.h"
 

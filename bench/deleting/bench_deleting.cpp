@@ -25,7 +25,7 @@
 
 #include "common/programstate.h"
 #include "controls/filelistbox.h"
-#include "controls/filesystem.h"
+#include "core/fsutil.h"
 #include "replay/replay.h"
 
 #include <QAbstractButton>

@@ -4,8 +4,8 @@
 //   bench_listing [--benchmark_min_time=0.5] [--benchmark_filter=...]
 
 #include "controls/filelistbox.h"
-#include "controls/filesystem.h"
-#include "controls/namepattern.h"
+#include "core/fsutil.h"
+#include "core/namepattern.h"
 
 #include <QApplication>
 #include <QByteArray>

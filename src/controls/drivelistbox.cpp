@@ -1,6 +1,6 @@
 #include "controls/drivelistbox.h"
 
-#include "controls/filesystem.h"
+#include "core/fsutil.h"
 
 #include <QDir>
 #include <QFileInfo>

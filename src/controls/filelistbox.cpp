@@ -1,7 +1,7 @@
 #include "controls/filelistbox.h"
 
 #include "controls/filelistmodel.h"
-#include "controls/filesystem.h"
+#include "core/fsutil.h"
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>

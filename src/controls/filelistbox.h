@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/namepattern.h"
+#include "core/namepattern.h"
 
 #include <QByteArray>
 #include <QListView>

@@ -1,6 +1,6 @@
 #include "controls/folderlistbox.h"
 
-#include "controls/filesystem.h"
+#include "core/fsutil.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

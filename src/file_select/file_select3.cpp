@@ -3,10 +3,10 @@
 #include "common/twips.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
-#include "controls/filesystem.h"
 #include "controls/folderlistbox.h"
 #include "controls/messages.h"
-#include "file_select/chooserlogic.h"
+#include "core/chooser.h"
+#include "core/fsutil.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -180,7 +180,6 @@ void file_select3::Command1_Click(int index)
         .folderListPath = Dir1->path(),
     };
     const chooser::PressPrompts prompts{
-        .fileExists = [](const QString& path) { return fsutil::anyOrdinaryFileMatches(path); },
         .showMessage = [this](const QString& text) { messages::showMessage(this, text); },
         .askYesNo = [this](const QString& text) { return messages::askYesNo(this, text); },
     };

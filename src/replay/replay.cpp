@@ -3,14 +3,14 @@
 #include "common/twips.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
-#include "controls/filesystem.h"
 #include "controls/folderlistbox.h"
 #include "controls/messages.h"
+#include "core/fsutil.h"
+#include "core/parafile.h"
+#include "core/recording.h"
+#include "core/resizerule.h"
 #include "file_select/file_select3.h"
 #include "playback/mediaplayback.h"
-#include "replay/parafile.h"
-#include "replay/recordingname.h"
-#include "replay/resizerule.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -538,21 +538,7 @@ void Replay::Command1_Click(int Index)
 
 bool Replay::deleteThisFile()
 {
-    const QString text = txtRecFile->text();
-    if (text.isEmpty())
-        return false;
-    if (text.contains(QChar(0)))
-        return false; // names no file: the system would stop reading at the NUL
-    // The field holds what the window put there unless the user edited it; then the exact bytes
-    // of the opened file are used, never a name that display conversion changed. An edited text
-    // stands for the file that the existence test matches, the exact name first, otherwise the
-    // name in another letter case; a text with "*" or "?" names one file exactly and is never
-    // taken as a pattern here.
-    const bool unchanged =
-        !m_openedNativePath.isEmpty() && text == fsutil::displayName(m_openedNativePath);
-    const QByteArray nativePath =
-        unchanged ? (fsutil::isOrdinaryFile(m_openedNativePath) ? m_openedNativePath : QByteArray())
-                  : fsutil::matchingFile(text);
+    const QByteArray nativePath = recording::fileToDelete(txtRecFile->text(), m_openedNativePath);
     if (nativePath.isEmpty())
         return false;
     // A read-only or in-use recording stays; the fields are emptied all the same.

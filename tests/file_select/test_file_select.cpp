@@ -1,10 +1,10 @@
 #include "common/twips.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
-#include "controls/filesystem.h"
 #include "controls/folderlistbox.h"
-#include "file_select/chooserlogic.h"
+#include "core/fsutil.h"
 #include "file_select/file_select3.h"
+#include "support/choosercases.h"
 #include "support/modalhelper.h"
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"
@@ -30,25 +30,9 @@
 
 #include <unistd.h>
 
+using namespace choosercases;
+
 namespace {
-
-// The texts as the user reads them (kept here, not taken from the program, so a changed text
-// shows up).
-const QString kNoName = QStringLiteral("尚未選擇或輸入參數檔案名稱");
-const QString kMissing = QStringLiteral("選擇或輸入參數檔案名稱不存在");
-const QString kExists = QStringLiteral("選擇或輸入參數檔案名稱已存在，是否繼續進行?");
-const QString kCreateFailed = QStringLiteral("資料夾已存在或命名不符規則");
-const QString kRemoveFailed = QStringLiteral("該資料夾非空資料夾，無法進行刪除");
-const QString kTitle = QStringLiteral("伺服器參數檔載入");
-const QString kEarlierFile = QStringLiteral("/earlier/use/left.vxp");
-const QString kEarlierFolder = QStringLiteral("/earlier/use");
-
-enum Button
-{
-    New = 0,
-    Select = 1,
-    Cancel = 2,
-};
 
 struct Opening
 {
@@ -116,17 +100,6 @@ void openFolderEntry(FolderListBox* list, const QString& text)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
-// Every entry below `root`, hidden ones included, as paths relative to it.
-QSet<QString> tree(const QString& root)
-{
-    QSet<QString> entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries.insert(QDir(root).relativeFilePath(it.next()));
-    return entries;
-}
-
 bool isFolder(const QString& path)
 {
     return QFileInfo(path).isDir();
@@ -175,11 +148,6 @@ private Q_SLOTS:
     void placement_data();
     void placement();
 
-    void nearestOpenableFolder_data();
-    void nearestOpenableFolder();
-    void centredTopLeft_data();
-    void centredTopLeft();
-
 private:
     QString m_startFolder;
 };
@@ -197,110 +165,16 @@ void TestFileSelect::cleanup()
 // ---------------------------------------------------------------------------------------------
 // The main buttons and sel_info
 
+// A few cases per mode, through the dialog: the name typed, the folders shown and the answers
+// reach the chooser's rules, and the dialog closes when they say so. Every case of the rules runs
+// against chooser::pressMainButton (tests/core/test_chooser.cpp).
 void TestFileSelect::mainButtons_data()
 {
-    QTest::addColumn<QString>("mode");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("button");
-    QTest::addColumn<int>("answer"); // to the question, when it comes
-    QTest::addColumn<QString>("entry1");
-    QTest::addColumn<QString>("entry2"); // "%D" stands for the folder shown
-    QTest::addColumn<QString>("entry3");
-    QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<bool>("closes");
-
-    const int yes = QMessageBox::Yes;
-    const int no = QMessageBox::No;
-    const QString open = QStringLiteral("5");
-    const QString any = QString();
-    const auto row = [](const char* tag, const QString& mode, const QString& name, int button,
-                        int answer, const QString& e1, const QString& e2, const QString& e3,
-                        const QStringList& messages, bool closes) {
-        QTest::newRow(tag) << mode << name << button << answer << e1 << e2 << e3 << messages
-                           << closes;
-    };
-
-    // Open mode: "選擇" and "取消".
-    row("open/select existing", open, "cfg.vxp", Select, yes, "1", "%D/cfg.vxp", kEarlierFolder, {},
-        true);
-    row("open/select existing, other case", open, "CFG.VXP", Select, yes, "1", "%D/CFG.VXP",
-        kEarlierFolder, {}, true);
-    row("open/select missing", open, "none.vxp", Select, yes, "5", "%D/none.vxp", kEarlierFolder,
-        {kMissing}, false);
-    row("open/select adds no extension", open, "cfg", Select, yes, "5", "%D/cfg", kEarlierFolder,
-        {kMissing}, false);
-    row("open/select hidden file", open, ".hidden.vxp", Select, yes, "5", "%D/.hidden.vxp",
-        kEarlierFolder, {kMissing}, false);
-    row("open/select folder", open, "dir.vxp", Select, yes, "5", "%D/dir.vxp", kEarlierFolder,
-        {kMissing}, false);
-    row("open/select FIFO", open, "pipe.vxp", Select, yes, "5", "%D/pipe.vxp", kEarlierFolder,
-        {kMissing}, false);
-    row("open/select dangling link", open, "dangling.vxp", Select, yes, "5", "%D/dangling.vxp",
-        kEarlierFolder, {kMissing}, false);
-    row("open/select wildcard matching", open, "*.vxp", Select, yes, "1", "%D/*.vxp",
-        kEarlierFolder, {}, true);
-    row("open/select wildcard matching nothing", open, "*.xyz", Select, yes, "5", "%D/*.xyz",
-        kEarlierFolder, {kMissing}, false);
-    row("open/select in a subfolder", open, "sub/inner.vxp", Select, yes, "1", "%D/sub/inner.vxp",
-        kEarlierFolder, {}, true);
-    row("open/select dot dot", open, "..", Select, yes, "5", "%D/..", kEarlierFolder, {kMissing},
-        false);
-    row("open/select over-long name", open, QString(300, QLatin1Char('a')), Select, yes, "5",
-        "%D/" + QString(300, QLatin1Char('a')), kEarlierFolder, {kMissing}, false);
-    row("open/select empty", open, "", Select, yes, "5", kEarlierFile, kEarlierFolder, {kNoName},
-        false);
-    row("open/select blanks", open, "  ", Select, yes, "5", "%D/  ", kEarlierFolder, {kMissing},
-        false);
-    row("open/cancel with a name", open, "cfg.vxp", Cancel, yes, "3", "", kEarlierFolder, {}, true);
-    row("open/cancel empty", open, "", Cancel, yes, "3", "", kEarlierFolder, {}, true);
-
-    // New-or-open mode: all three.
-    row("new-or-open/new missing", any, "new", New, yes, "0", "%D/new.vxp", kEarlierFolder, {},
-        true);
-    row("new-or-open/new existing, Yes", any, "cfg.vxp", New, yes, "0", "%D/cfg.vxp",
-        kEarlierFolder, {kExists}, true);
-    row("new-or-open/new existing, No", any, "cfg.vxp", New, no, "", "%D/cfg.vxp", kEarlierFolder,
-        {kExists}, false);
-    row("new-or-open/new existing after extension, Yes", any, "cfg", New, yes, "0", "%D/cfg.vxp",
-        kEarlierFolder, {kExists}, true);
-    row("new-or-open/new existing in other case, No", any, "other", New, no, "", "%D/other.vxp",
-        kEarlierFolder, {kExists}, false);
-    row("new-or-open/new hidden file", any, ".hidden", New, yes, "0", "%D/.hidden.vxp",
-        kEarlierFolder, {}, true);
-    row("new-or-open/new folder", any, "dir", New, yes, "0", "%D/dir.vxp", kEarlierFolder, {},
-        true);
-    row("new-or-open/new FIFO", any, "pipe", New, yes, "0", "%D/pipe.vxp", kEarlierFolder, {},
-        true);
-    row("new-or-open/new wildcard, Yes", any, "*.vxp", New, yes, "0", "%D/*.vxp", kEarlierFolder,
-        {kExists}, true);
-    row("new-or-open/new empty", any, "", New, yes, "", kEarlierFile, kEarlierFolder, {kNoName},
-        false);
-    row("new-or-open/new blanks", any, "  ", New, yes, "0", "%D/  .vxp", kEarlierFolder, {}, true);
-    row("new-or-open/select existing", any, "cfg.vxp", Select, yes, "1", "%D/cfg.vxp",
-        kEarlierFolder, {}, true);
-    row("new-or-open/select missing", any, "new.vxp", Select, yes, "", "%D/new.vxp", kEarlierFolder,
-        {kMissing}, false);
-    row("new-or-open/select hidden file", any, ".hidden.vxp", Select, yes, "", "%D/.hidden.vxp",
-        kEarlierFolder, {kMissing}, false);
-    row("new-or-open/select folder", any, "dir.vxp", Select, yes, "", "%D/dir.vxp", kEarlierFolder,
-        {kMissing}, false);
-    row("new-or-open/select wildcard", any, "c?g.*", Select, yes, "1", "%D/c?g.*", kEarlierFolder,
-        {}, true);
-    row("new-or-open/select empty", any, "", Select, yes, "", kEarlierFile, kEarlierFolder,
-        {kNoName}, false);
-    row("new-or-open/cancel", any, "cfg.vxp", Cancel, yes, "3", "", kEarlierFolder, {}, true);
-
-    // A result code left from an earlier use is new-or-open mode, and stays when nothing closes.
-    row("left-over 1/new missing", "1", "new", New, yes, "0", "%D/new.vxp", kEarlierFolder, {},
-        true);
-    row("left-over 1/select missing", "1", "new.vxp", Select, yes, "1", "%D/new.vxp",
-        kEarlierFolder, {kMissing}, false);
-    row("left-over 3/cancel", "3", "", Cancel, yes, "3", "", kEarlierFolder, {}, true);
-
-    // Folder mode: entry 1 emptied, entry 3 tells the buttons apart, entry 2 never written.
-    row("folder/select", "4", "", Select, yes, "", kEarlierFile, "%D", {}, true);
-    row("folder/cancel", "4", "", Cancel, yes, "", kEarlierFile, "", {}, true);
-    row("folder/new (hidden)", "4", "", New, yes, "", kEarlierFile, kEarlierFolder, {}, true);
+    addMainButtonRows(
+        {"open/select existing", "open/select missing", "open/select empty",
+         "open/cancel with a name", "new-or-open/new missing", "new-or-open/new existing, Yes",
+         "new-or-open/new existing, No", "new-or-open/select existing", "new-or-open/cancel",
+         "left-over 1/select missing", "folder/select", "folder/cancel", "folder/new (hidden)"});
 }
 
 void TestFileSelect::mainButtons()
@@ -316,10 +190,7 @@ void TestFileSelect::mainButtons()
     QFETCH(bool, closes);
 
     TempFolder folder;
-    folder.createFiles({"cfg.vxp", "other.VXP", ".hidden.vxp", "readme.txt", "sub/inner.vxp"});
-    folder.createFolder("dir.vxp");
-    folder.createFifo("pipe.vxp");
-    folder.createSymlink(folder.filePath("nowhere"), "dangling.vxp");
+    fillMainButtonFolder(folder);
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString shown = QDir::currentPath();
 
@@ -330,7 +201,7 @@ void TestFileSelect::mainButtons()
         QVERIFY(text1);
         if (!name.isEmpty())
             QTest::keyClicks(text1, name);
-        modal::MessageBoxCollector collector(static_cast<QMessageBox::StandardButton>(answer));
+        modal::MessageBoxCollector collector(answer == Yes ? QMessageBox::Yes : QMessageBox::No);
         press(mainButton(dialog, button));
         seen = collector.texts();
     });
@@ -349,25 +220,7 @@ void TestFileSelect::mainButtons()
 
 void TestFileSelect::newAddsExtension_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("target");
-
-    QTest::newRow("no extension") << "cfg"
-                                  << "cfg.vxp";
-    QTest::newRow("lower case") << "cfg.vxp"
-                                << "cfg.vxp";
-    QTest::newRow("upper case") << "cfg.VXP"
-                                << "cfg.VXP";
-    QTest::newRow("mixed case") << "cfg.Vxp"
-                                << "cfg.Vxp.vxp";
-    QTest::newRow("other extension") << "cfg.txt"
-                                     << "cfg.txt.vxp";
-    QTest::newRow("extension alone") << ".vxp"
-                                     << ".vxp";
-    QTest::newRow("without dot") << "cfgvxp"
-                                 << "cfgvxp.vxp";
-    QTest::newRow("trailing blank") << "cfg.vxp "
-                                    << "cfg.vxp .vxp";
+    addExtensionRows({"no extension", "mixed case"});
 }
 
 void TestFileSelect::newAddsExtension()
@@ -743,45 +596,15 @@ void TestFileSelect::driveChangeMovesLists()
 // ---------------------------------------------------------------------------------------------
 // Creating and removing folders
 
+// "新增資料夾" through the dialog: the input box, its answer, the message and the list. Every case
+// of which names make a folder runs against chooser::createFolder (tests/core/test_chooser.cpp).
 void TestFileSelect::createFolder_data()
 {
-    QTest::addColumn<QString>("answer"); // null: Cancel
-    QTest::addColumn<QStringList>("existing");
-    QTest::addColumn<QStringList>("created");
-    QTest::addColumn<bool>("refused");
-    QTest::addColumn<bool>("unprivileged"); // in a folder without write permission, as a user
-
-    QTest::newRow("new") << "old" << QStringList() << QStringList{"old"} << false << false;
-    QTest::newRow("exists already")
-        << "old" << QStringList{"old"} << QStringList() << true << false;
-    QTest::newRow("a file of that name")
-        << "cfg.vxp" << QStringList() << QStringList() << true << false;
-    QTest::newRow("x/y with x") << "x/y" << QStringList{"x"} << QStringList{"x/y"} << false
-                                << false;
-    QTest::newRow("x/y without x") << "x/y" << QStringList() << QStringList() << true << false;
+    addCreateFolderRows(
+        {"new", "exists already", "folder without write permission", "a line feed"});
+    // What the dialog alone decides: nothing is made for Cancel or an empty answer.
     QTest::newRow("cancel") << QString() << QStringList() << QStringList() << false << false;
     QTest::newRow("OK on empty field") << "" << QStringList() << QStringList() << false << false;
-    QTest::newRow("dot") << "." << QStringList() << QStringList() << true << false;
-    QTest::newRow("dot dot") << ".." << QStringList() << QStringList() << true << false;
-    QTest::newRow("blanks only") << "   " << QStringList() << QStringList() << true << false;
-    QTest::newRow("too long") << QString(300, QLatin1Char('n')) << QStringList() << QStringList()
-                              << true << false;
-    QTest::newRow("blank inside") << "my folder" << QStringList() << QStringList{"my folder"}
-                                  << false << false;
-    QTest::newRow("folder without write permission")
-        << "new" << QStringList() << QStringList() << true << true;
-    QTest::newRow("trailing separator")
-        << "t/" << QStringList() << QStringList{"t"} << false << false;
-    // Control characters: Windows refuses them in names, and so does the chooser.
-    QTest::newRow("a line feed") << "new\nline" << QStringList() << QStringList() << true << false;
-    QTest::newRow("a carriage return")
-        << "new\rline" << QStringList() << QStringList() << true << false;
-    QTest::newRow("a tab") << "new\tfolder" << QStringList() << QStringList() << true << false;
-    QTest::newRow("a C0 control") << "new\x01" << QStringList() << QStringList() << true << false;
-    QTest::newRow("an escape") << "new\x1b[31m" << QStringList() << QStringList() << true << false;
-    QTest::newRow("DEL") << "new\x7f" << QStringList() << QStringList() << true << false;
-    QTest::newRow("a NUL") << QStringLiteral("new") + QChar(0) + QStringLiteral("x")
-                           << QStringList() << QStringList() << true << false;
 }
 
 void TestFileSelect::createFolder()
@@ -793,14 +616,10 @@ void TestFileSelect::createFolder()
     QFETCH(bool, unprivileged);
 
     TempFolder folder;
-    folder.createFile("cfg.vxp");
-    for (const QString& name : existing)
-        folder.createFolder(name);
-    if (unprivileged)
-        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
+    fillCreateFolderFolder(folder, existing, unprivileged);
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString shown = QDir::currentPath();
-    const QSet<QString> before = tree(shown);
+    const QSet<QString> before = entriesBelow(shown);
 
     SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
     const SelInfo selBefore = selInfo;
@@ -833,28 +652,15 @@ void TestFileSelect::createFolder()
     QSet<QString> expected = before;
     for (const QString& path : created)
         expected.insert(path);
-    QCOMPARE(tree(shown), expected);
+    QCOMPARE(entriesBelow(shown), expected);
     for (const QString& path : created)
         QVERIFY(isFolder(folder.filePath(path)));
     QCOMPARE(selInfo, selBefore);
 }
 
-// A name holding separators names the one folder where the joined path leads, as on the design's
-// platform: inside an existing subfolder, through a link, or above the folder shown. Only that
-// one folder is made, never a missing one on the way. The folder shown is "here" in the test
-// folder; `created` and `existing` are relative to the test folder.
 void TestFileSelect::createFolderThroughAPath_data()
 {
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<QStringList>("existing");
-    QTest::addColumn<QStringList>("created");
-    QTest::newRow("a/b with a") << "a/b" << QStringList{"here/a"} << QStringList{"here/a/b"};
-    QTest::newRow("a/b without a") << "a/b" << QStringList() << QStringList();
-    QTest::newRow("a/b/c with a only") << "a/b/c" << QStringList{"here/a"} << QStringList();
-    QTest::newRow("link/inner") << "link/inner" << QStringList{"target"}
-                                << QStringList{"target/inner"};
-    QTest::newRow("../escaped") << "../escaped" << QStringList() << QStringList{"escaped"};
-    QTest::newRow("../here: exists") << "../here" << QStringList() << QStringList();
+    addCreateFolderThroughAPathRows({"a/b with a", "a/b without a", "../escaped"});
 }
 
 void TestFileSelect::createFolderThroughAPath()
@@ -864,11 +670,8 @@ void TestFileSelect::createFolderThroughAPath()
     QFETCH(QStringList, created);
 
     TempFolder folder;
-    const QString here = folder.createFolder("here");
-    for (const QString& name : existing)
-        folder.createFolder(name);
-    folder.createSymlink(folder.filePath("target"), "here/link");
-    const QSet<QString> before = tree(folder.path());
+    const QString here = fillThroughAPathFolder(folder, existing);
+    const QSet<QString> before = entriesBelow(folder.path());
     QVERIFY(QDir::setCurrent(here));
 
     SelInfo selInfo{kTitle, "4", "", ""};
@@ -885,7 +688,7 @@ void TestFileSelect::createFolderThroughAPath()
     QSet<QString> expected = before;
     for (const QString& path : created)
         expected.insert(path);
-    QCOMPARE(tree(folder.path()), expected);
+    QCOMPARE(entriesBelow(folder.path()), expected);
     for (const QString& path : created)
         QVERIFY(isFolder(folder.filePath(path)));
 }
@@ -950,7 +753,7 @@ void TestFileSelect::removeRefused()
         QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString shown = QDir::currentPath();
-    const QSet<QString> before = tree(shown);
+    const QSet<QString> before = entriesBelow(shown);
     const QString open = content == "root" ? QStringLiteral("/") : shown + "/old";
 
     SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
@@ -977,7 +780,7 @@ void TestFileSelect::removeRefused()
     QSet<QString> expected = before;
     if (content == "vanished")
         expected.remove("old");
-    QCOMPARE(tree(shown), expected);
+    QCOMPARE(entriesBelow(shown), expected);
     QVERIFY(isFolder("/"));
 }
 
@@ -1301,65 +1104,6 @@ void TestFileSelect::placement()
     const QPoint offset = placed.center() - over.center();
     QVERIFY2(std::abs(offset.x()) <= 20 && std::abs(offset.y()) <= 20,
              qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Plain helpers
-
-void TestFileSelect::nearestOpenableFolder_data()
-{
-    QTest::addColumn<QString>("path"); // "%D" is a folder holding a/ and file.txt
-    QTest::addColumn<QString>("nearest");
-
-    QTest::newRow("existing") << "%D/a"
-                              << "%D/a";
-    QTest::newRow("missing leaf") << "%D/a/gone"
-                                  << "%D/a";
-    QTest::newRow("missing branch") << "%D/gone/deeper/still"
-                                    << "%D";
-    QTest::newRow("a file") << "%D/file.txt"
-                            << "%D";
-    QTest::newRow("unclean") << "%D/a/../a/./gone/"
-                             << "%D/a";
-    QTest::newRow("root") << "/"
-                          << "/";
-    QTest::newRow("empty") << ""
-                           << "/";
-}
-
-void TestFileSelect::nearestOpenableFolder()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, nearest);
-
-    TempFolder folder;
-    folder.createFolder("a");
-    folder.createFile("file.txt");
-    QCOMPARE(chooser::nearestOpenableFolder(path.replace("%D", folder.path())),
-             nearest.replace("%D", folder.path()));
-}
-
-void TestFileSelect::centredTopLeft_data()
-{
-    QTest::addColumn<QSize>("outer");
-    QTest::addColumn<QRect>("over");
-    QTest::addColumn<QPoint>("topLeft");
-
-    QTest::newRow("inside") << QSize(100, 50) << QRect(100, 100, 300, 150) << QPoint(200, 150);
-    QTest::newRow("owner off the left and top")
-        << QSize(100, 50) << QRect(-300, -200, 200, 100) << QPoint(0, 0);
-    QTest::newRow("owner off the right and bottom")
-        << QSize(100, 50) << QRect(750, 580, 200, 100) << QPoint(700, 550);
-    QTest::newRow("wider than the screen")
-        << QSize(1000, 50) << QRect(0, 0, 200, 100) << QPoint(-400, 25);
-}
-
-void TestFileSelect::centredTopLeft()
-{
-    QFETCH(QSize, outer);
-    QFETCH(QRect, over);
-    QFETCH(QPoint, topLeft);
-    QCOMPARE(chooser::centredTopLeft(outer, over, QRect(0, 0, 800, 600)), topLeft);
 }
 
 QTEST_MAIN(TestFileSelect)

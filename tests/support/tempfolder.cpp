@@ -1,6 +1,7 @@
 #include "tempfolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -127,4 +128,14 @@ QString TempFolder::createSymlink(const QString& target, const QString& relative
     if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(full).constData()) != 0)
         throw std::runtime_error("cannot create test link");
     return full;
+}
+
+QSet<QString> entriesBelow(const QString& root)
+{
+    QSet<QString> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.insert(QDir(root).relativeFilePath(it.next()));
+    return entries;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -42,3 +43,7 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
 };
+
+// Every entry below `root`, hidden ones included, as paths relative to it: what a test compares
+// before and after to see that exactly the expected files and folders came or went.
+QSet<QString> entriesBelow(const QString& root);

@@ -1,6 +1,6 @@
-#include "controls/filesystem.h"
+#include "core/fsutil.h"
 
-#include "controls/nametext.h"
+#include "core/nametext.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "replay/resizerule.h"
+#include "core/resizerule.h"
 
 #include <QTest>
 

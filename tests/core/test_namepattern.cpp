@@ -1,4 +1,4 @@
-#include "controls/namepattern.h"
+#include "core/namepattern.h"
 
 #include <QTest>
 

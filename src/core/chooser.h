@@ -54,10 +54,9 @@ struct MainButtonPress
     QString folderListPath; // the folder list's current folder
 };
 
-// The dialog's side of a press: the existence test and the message boxes.
+// The dialog's side of a press: its message boxes.
 struct PressPrompts
 {
-    std::function<bool(const QString& joinedPath)> fileExists;
     std::function<void(const QString& text)> showMessage;
     std::function<bool(const QString& question)> askYesNo;
 };
@@ -68,8 +67,9 @@ struct PressOutcome
     bool clearName = false; // the name field is emptied first
 };
 
-// Carries out a press of main button `press.index`: reads the mode from entry 1, runs the checks,
-// shows the messages and writes the entries of sel_info that this press writes, and no others.
+// Carries out a press of main button `press.index`: reads the mode from entry 1, runs the checks
+// (the existence test is fsutil::anyOrdinaryFileMatches), shows the messages and writes the
+// entries of sel_info that this press writes, and no others.
 PressOutcome pressMainButton(SelInfo& selInfo, const MainButtonPress& press,
                              const PressPrompts& prompts);
 

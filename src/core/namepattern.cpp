@@ -1,6 +1,6 @@
-#include "controls/namepattern.h"
+#include "core/namepattern.h"
 
-#include "controls/nametext.h"
+#include "core/nametext.h"
 
 #include <QList>
 

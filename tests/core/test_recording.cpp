@@ -1,8 +1,11 @@
-#include "replay/recordingname.h"
+#include "core/recording.h"
 
+#include "support/tempfolder.h"
+
+#include <QFile>
 #include <QTest>
 
-class TestRecordingName : public QObject
+class TestRecording : public QObject
 {
     Q_OBJECT
 
@@ -128,7 +131,60 @@ private Q_SLOTS:
         QTEST(recording::timeText(name), "time");
         QTEST(recording::eventText(name), "event");
     }
+
+    // What "刪除本檔" deletes for the path field's text. The folder holds the recording that was
+    // opened ("@" stands for the folder), one more recording, one whose name is not valid UTF-8,
+    // a folder and a hidden file. `opened` is the file handed to the playback control, `text` what
+    // the field shows; `deleted` is the file named, "" for none.
+    void fileToDelete_data()
+    {
+        QTest::addColumn<QByteArray>("opened");
+        QTest::addColumn<QString>("text"); // null: the display text of `opened`
+        QTest::addColumn<QByteArray>("deleted");
+        const QString shown;
+        const QByteArray a = "260315-010000AR.hgd";
+        const QByteArray odd = "260315-0100\xff\xfe"
+                               "AR.hgd";
+        QTest::newRow("the opened file") << a << shown << a;
+        QTest::newRow("the opened file, gone")
+            << QByteArray("260315-090000AR.hgd") << shown << QByteArray();
+        QTest::newRow("the opened file, now a folder")
+            << QByteArray("sub") << shown << QByteArray();
+        // The field shows the name with U+FFFD; it stands for the name's own bytes.
+        QTest::newRow("the opened name not valid UTF-8") << odd << shown << odd;
+        QTest::newRow("edited to another recording")
+            << a << "@/260315-020000AD.hgd" << QByteArray("260315-020000AD.hgd");
+        QTest::newRow("edited to another case")
+            << a << "@/260315-020000ad.HGD" << QByteArray("260315-020000AD.hgd");
+        // What a name that is not valid UTF-8 shows names another file, which is not there.
+        QTest::newRow("edited to the shown form of a name not valid UTF-8")
+            << a << "@/260315-0100\uFFFD\uFFFDAR.hgd" << QByteArray();
+        QTest::newRow("edited to a wildcard") << a << "@/*.hgd" << QByteArray();
+        QTest::newRow("edited to a folder") << a << "@/sub" << QByteArray();
+        QTest::newRow("edited to a hidden file") << a << "@/.hidden.hgd" << QByteArray();
+        QTest::newRow("emptied") << a << "" << QByteArray();
+        QTest::newRow("a NUL after the opened path")
+            << a << QStringLiteral("@/260315-010000AR.hgd") + QChar(0) << QByteArray();
+        QTest::newRow("nothing opened, a recording typed")
+            << QByteArray() << "@/260315-010000AR.hgd" << a;
+    }
+    void fileToDelete()
+    {
+        QFETCH(QByteArray, opened);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, deleted);
+        TempFolder folder;
+        folder.createFiles({"260315-010000AR.hgd", "260315-020000AD.hgd", ".hidden.hgd"});
+        folder.createRawFile("260315-0100\xff\xfe"
+                             "AR.hgd");
+        folder.createFolder("sub");
+        const QByteArray openedPath = opened.isEmpty() ? QByteArray() : folder.rawPath(opened);
+        const QString fieldText =
+            text.isNull() ? QString::fromUtf8(openedPath) : text.replace("@", folder.path());
+        QCOMPARE(recording::fileToDelete(fieldText, openedPath),
+                 deleted.isEmpty() ? QByteArray() : folder.rawPath(deleted));
+    }
 };
 
-QTEST_APPLESS_MAIN(TestRecordingName)
-#include "test_recordingname.moc"
+QTEST_APPLESS_MAIN(TestRecording)
+#include "test_recording.moc"

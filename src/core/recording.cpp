@@ -1,4 +1,6 @@
-#include "replay/recordingname.h"
+#include "core/recording.h"
+
+#include "core/fsutil.h"
 
 namespace recording {
 
@@ -66,6 +68,18 @@ QString eventText(const QString& name)
     if (letter == QLatin1String("E"))
         return QStringLiteral("錄影");
     return letter;
+}
+
+QByteArray fileToDelete(const QString& fieldText, const QByteArray& openedPath)
+{
+    if (fieldText.isEmpty())
+        return {};
+    if (fieldText.contains(QChar(0)))
+        return {}; // names no file: the system would stop reading at the NUL
+    const bool unchanged = !openedPath.isEmpty() && fieldText == fsutil::displayName(openedPath);
+    if (unchanged)
+        return fsutil::isOrdinaryFile(openedPath) ? openedPath : QByteArray();
+    return fsutil::matchingFile(fieldText);
 }
 
 } // namespace recording

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
-// Recording names and the file-list patterns built from them.
+// Recording names, the file-list patterns built from them, and which recording "刪除本檔" deletes.
 //
 // A recorder names each event recording with 19 characters: YYMMDD-hhmmss, one character the
 // viewer does not interpret, the event letter and ".hgd" (260315-093012AR.hgd). Nothing checks a
@@ -31,5 +32,14 @@ QString hourPattern(const QString& current, const QString& hour);
 QString dateText(const QString& name);  // "26/03/15"
 QString timeText(const QString& name);  // "09:30:12"
 QString eventText(const QString& name); // "門鈴" for R, ..., other characters unchanged
+
+// The file that "刪除本檔" deletes, as the exact bytes of its path; empty when it deletes none.
+// `fieldText` is the path field's text and `openedPath` the bytes of the path last handed to the
+// playback control. While the field still shows that path it stands for those very bytes, never
+// for a name that display conversion changed, and deletes only while they name an ordinary file.
+// A text the user edited stands for the file that the existence test matches
+// (fsutil::matchingFile): the exact name first, otherwise the name in another letter case; "*"
+// and "?" are not wildcards here. An empty text, or one holding a NUL, names no file.
+QByteArray fileToDelete(const QString& fieldText, const QByteArray& openedPath);
 
 } // namespace recording

@@ -1,4 +1,4 @@
-#include "controls/nametext.h"
+#include "core/nametext.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "replay/parafile.h"
+#include "core/parafile.h"
 #include "support/tempfolder.h"
 
 #include <QFile>
@@ -599,5 +599,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestParaFile)
+QTEST_APPLESS_MAIN(TestParaFile)
 #include "test_parafile.moc"

@@ -1,6 +1,6 @@
-#include "file_select/chooserlogic.h"
+#include "core/chooser.h"
 
-#include "controls/filesystem.h"
+#include "core/fsutil.h"
 
 #include <QDir>
 
@@ -58,7 +58,7 @@ PressOutcome pressMainButton(SelInfo& selInfo, const MainButtonPress& press,
             return {};
         }
         selInfo[2] = fsutil::joinPath(press.fileFolder, press.name);
-        if (!prompts.fileExists(selInfo[2])) {
+        if (!fsutil::anyOrdinaryFileMatches(selInfo[2])) {
             prompts.showMessage(kMissingMessage);
             return {};
         }
@@ -70,7 +70,7 @@ PressOutcome pressMainButton(SelInfo& selInfo, const MainButtonPress& press,
             return {};
         }
         selInfo[2] = withParameterExtension(fsutil::joinPath(press.fileFolder, press.name));
-        if (prompts.fileExists(selInfo[2]) && !prompts.askYesNo(kExistsQuestion))
+        if (fsutil::anyOrdinaryFileMatches(selInfo[2]) && !prompts.askYesNo(kExistsQuestion))
             return {};
         selInfo[1] = QStringLiteral("0");
         return {.close = true};

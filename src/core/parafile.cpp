@@ -1,4 +1,4 @@
-#include "parafile.h"
+#include "core/parafile.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "controls/filesystem.h"
+#include "core/fsutil.h"
 
 #include "support/fileholder.h"
 #include "support/tempfolder.h"
@@ -89,7 +89,7 @@ bool exists(const QString& path)
 
 Q_DECLARE_METATYPE(fsutil::Removal)
 
-class TestFileSystem : public QObject
+class TestFsutil : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -122,7 +122,7 @@ private Q_SLOTS:
     void currentAndAbsolutePaths();
 };
 
-void TestFileSystem::listsOnlyOrdinaryFiles()
+void TestFsutil::listsOnlyOrdinaryFiles()
 {
     TempFolder folder;
     fillWithEveryKind(folder);
@@ -136,7 +136,7 @@ void TestFileSystem::listsOnlyOrdinaryFiles()
     QCOMPARE(listed(folder.path(), "?.vxp"), QStringList({"a.vxp", "B.VXP"}));
 }
 
-void TestFileSystem::recordingPatterns_data()
+void TestFsutil::recordingPatterns_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QStringList>("expected");
@@ -158,7 +158,7 @@ void TestFileSystem::recordingPatterns_data()
     QTest::newRow("day without recordings") << "260401-*.hgd" << QStringList{};
 }
 
-void TestFileSystem::recordingPatterns()
+void TestFsutil::recordingPatterns()
 {
     QFETCH(QString, pattern);
     QFETCH(QStringList, expected);
@@ -170,7 +170,7 @@ void TestFileSystem::recordingPatterns()
     QCOMPARE(listed(folder.path(), pattern), expected);
 }
 
-void TestFileSystem::sorting_data()
+void TestFsutil::sorting_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("expected");
@@ -193,7 +193,7 @@ void TestFileSystem::sorting_data()
                                            << QStringList{"z", u"\u4E00"_qs, u"\u9304"_qs};
 }
 
-void TestFileSystem::sorting()
+void TestFsutil::sorting()
 {
     QFETCH(QStringList, names);
     QFETCH(QStringList, expected);
@@ -202,7 +202,7 @@ void TestFileSystem::sorting()
     QCOMPARE(listed(folder.path(), "*"), expected);
 }
 
-void TestFileSystem::invalidUtf8NamesKeepTheirBytes()
+void TestFsutil::invalidUtf8NamesKeepTheirBytes()
 {
     TempFolder folder;
     const QByteArray raw("260315-0930\xff\xfe"
@@ -225,7 +225,7 @@ void TestFileSystem::invalidUtf8NamesKeepTheirBytes()
     QCOMPARE(fsutil::listMatchingFiles(folder.path(), NamePattern("*")).size(), std::size_t(1));
 }
 
-void TestFileSystem::missingOrOddFolderGivesNothing()
+void TestFsutil::missingOrOddFolderGivesNothing()
 {
     TempFolder folder;
     folder.createFile("file.hgd");
@@ -240,7 +240,7 @@ void TestFileSystem::missingOrOddFolderGivesNothing()
 // A folder that exists but cannot be opened (no read or no search permission) counts as one
 // that cannot be opened everywhere: nothing listed, no subfolders, no file found in it. The
 // cases run with an unprivileged user's rights, also as root.
-void TestFileSystem::folderThatCannotBeOpened_data()
+void TestFsutil::folderThatCannotBeOpened_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("opens");
@@ -252,7 +252,7 @@ void TestFileSystem::folderThatCannotBeOpened_data()
     QTest::newRow("every permission") << 0777 << true;
 }
 
-void TestFileSystem::folderThatCannotBeOpened()
+void TestFsutil::folderThatCannotBeOpened()
 {
     QFETCH(int, mode);
     QFETCH(bool, opens);
@@ -271,7 +271,7 @@ void TestFileSystem::folderThatCannotBeOpened()
     QCOMPARE(fsutil::matchingFile(folder.filePath("locked/A.HGD")).isEmpty(), !opens);
 }
 
-void TestFileSystem::existence_data()
+void TestFsutil::existence_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("expected");
@@ -302,7 +302,7 @@ void TestFileSystem::existence_data()
     QTest::newRow("double separator") << "/a.vxp" << true;
 }
 
-void TestFileSystem::existence()
+void TestFsutil::existence()
 {
     QFETCH(QString, name);
     QFETCH(bool, expected);
@@ -311,7 +311,7 @@ void TestFileSystem::existence()
     QCOMPARE(fsutil::anyOrdinaryFileMatches(fsutil::joinPath(folder.path(), name)), expected);
 }
 
-void TestFileSystem::existenceAtTheRoot()
+void TestFsutil::existenceAtTheRoot()
 {
     // "//name" is folder "/" and name "name"; "/" itself is a folder, never a file.
     QVERIFY(!fsutil::anyOrdinaryFileMatches(fsutil::joinPath("/", "")));
@@ -324,7 +324,7 @@ void TestFileSystem::existenceAtTheRoot()
     QVERIFY(fsutil::anyOrdinaryFileMatches(QLatin1Char('/') + rootFiles.first()));
 }
 
-void TestFileSystem::existenceRelativeToCurrentFolder()
+void TestFsutil::existenceRelativeToCurrentFolder()
 {
     TempFolder folder;
     folder.createFile("rel.vxp");
@@ -337,7 +337,7 @@ void TestFileSystem::existenceRelativeToCurrentFolder()
     QVERIFY(!notFound);
 }
 
-void TestFileSystem::subfolders()
+void TestFsutil::subfolders()
 {
     TempFolder folder;
     folder.createFolder("beta");
@@ -355,7 +355,7 @@ void TestFileSystem::subfolders()
 
 // The file that a name accepted by the existence test stands for: the exact name first,
 // otherwise the first match in another letter case, in listing order ("" for none).
-void TestFileSystem::matchingFile_data()
+void TestFsutil::matchingFile_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("name");
@@ -388,7 +388,7 @@ void TestFileSystem::matchingFile_data()
                                 << "";
 }
 
-void TestFileSystem::matchingFile()
+void TestFsutil::matchingFile()
 {
     QFETCH(QStringList, files);
     QFETCH(QString, name);
@@ -402,7 +402,7 @@ void TestFileSystem::matchingFile()
 // The one removal of a recording: read-only and in-use files stay, whoever runs the program;
 // a link goes as a link; nothing but a regular file or a link is removed, and nothing blocks.
 // Rows marked "unprivileged" run with an ordinary user's rights, also as root.
-void TestFileSystem::removeRecording_data()
+void TestFsutil::removeRecording_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("unprivileged");
@@ -430,7 +430,7 @@ void TestFileSystem::removeRecording_data()
     QTest::newRow("path with a NUL") << "nul" << false << R::Missing;
 }
 
-void TestFileSystem::removeRecording()
+void TestFsutil::removeRecording()
 {
     QFETCH(QString, kind);
     QFETCH(bool, unprivileged);
@@ -507,7 +507,7 @@ void TestFileSystem::removeRecording()
 // Where the in-use check cannot be made (here: a file of another user, which an unprivileged
 // user may delete from a shared folder but not lease), the file is deleted as before and the
 // program says so once.
-void TestFileSystem::removeRecordingWithoutLease()
+void TestFsutil::removeRecordingWithoutLease()
 {
     if (::geteuid() != 0)
         QSKIP("needs a file owned by another user, which only root can make");
@@ -529,7 +529,7 @@ void TestFileSystem::removeRecordingWithoutLease()
     QVERIFY(!exists(second));
 }
 
-void TestFileSystem::joinPath_data()
+void TestFsutil::joinPath_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
@@ -548,7 +548,7 @@ void TestFileSystem::joinPath_data()
                                          << "/data/x/y";
 }
 
-void TestFileSystem::joinPath()
+void TestFsutil::joinPath()
 {
     QFETCH(QString, folder);
     QFETCH(QString, name);
@@ -559,7 +559,7 @@ void TestFileSystem::joinPath()
 
 // Paths from the system keep their bytes through a QString; their display form is the one a
 // raw name has.
-void TestFileSystem::pathCodec_data()
+void TestFsutil::pathCodec_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("path"); // what pathFromNative gives
@@ -585,7 +585,7 @@ void TestFileSystem::pathCodec_data()
     QTest::newRow("a NUL") << QByteArray("a\0b", 3) << QString::fromUtf8("a\0b", 3);
 }
 
-void TestFileSystem::pathCodec()
+void TestFsutil::pathCodec()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, path);
@@ -600,7 +600,7 @@ void TestFileSystem::pathCodec()
 
 // Every name of one or two bytes, and many longer ones made of the bytes that matter to UTF-8,
 // go there and back unchanged and show as Qt shows them.
-void TestFileSystem::pathCodecKeepsEveryShortName()
+void TestFsutil::pathCodecKeepsEveryShortName()
 {
     const auto check = [](const QByteArray& bytes) {
         const QString path = fsutil::pathFromNative(bytes);
@@ -637,7 +637,7 @@ void TestFileSystem::pathCodecKeepsEveryShortName()
 
 // Paths holding kept bytes reach the very files and folders they came from: listing, existence
 // test (letter case ignored, kept bytes compared exactly), the file matched, and opening.
-void TestFileSystem::keptBytesReachTheirFiles_data()
+void TestFsutil::keptBytesReachTheirFiles_data()
 {
     QTest::addColumn<QByteArray>("typed"); // the name, as bytes, in the folder "caf\xe9"
     QTest::addColumn<bool>("exists");
@@ -652,7 +652,7 @@ void TestFileSystem::keptBytesReachTheirFiles_data()
     QTest::newRow("star") << QByteArray("*\xe9*") << true << QByteArray();
 }
 
-void TestFileSystem::keptBytesReachTheirFiles()
+void TestFsutil::keptBytesReachTheirFiles()
 {
     QFETCH(QByteArray, typed);
     QFETCH(bool, exists);
@@ -674,7 +674,7 @@ void TestFileSystem::keptBytesReachTheirFiles()
 }
 
 // The current folder is read with its bytes; relative paths are made absolute against it.
-void TestFileSystem::currentAndAbsolutePaths()
+void TestFsutil::currentAndAbsolutePaths()
 {
     TempFolder folder;
     const QByteArray odd = folder.createRawFolder("\xff\xfe-cwd");
@@ -696,5 +696,5 @@ void TestFileSystem::currentAndAbsolutePaths()
     QVERIFY(fsutil::canOpenFolder("sub"));
 }
 
-QTEST_APPLESS_MAIN(TestFileSystem)
-#include "test_filesystem.moc"
+QTEST_APPLESS_MAIN(TestFsutil)
+#include "test_fsutil.moc"

@@ -1,0 +1,2 @@
+// A Qt Gui class: the core draws nothing either.
+#include <QtGui/QImage>

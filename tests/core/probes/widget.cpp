@@ -1,0 +1,2 @@
+// A widget header named through Qt's include folder, which the core's include path holds.
+#include <QtWidgets/QWidget>

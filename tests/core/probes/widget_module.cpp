@@ -1,0 +1,2 @@
+// The whole Qt Widgets module at once.
+#include <QtWidgets/QtWidgets>

@@ -1,0 +1,2 @@
+// A widget header named from the system's include folder, which every compiler searches.
+#include <qt6/QtWidgets/QWidget>
