@@ -2,7 +2,6 @@
 
 #include "core/fsutil.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -31,7 +30,7 @@ QStringList readyDrives()
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady())
             continue;
-        const QString root = QDir::cleanPath(volume.rootPath());
+        const QString root = fsutil::cleanPath(volume.rootPath());
         if (root.isEmpty() || !QFileInfo(root).isDir() || drives.contains(root))
             continue;
         drives.append(root);
@@ -52,7 +51,7 @@ QStringList mountPaths()
     QStringList mounts;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (volume.isValid())
-            mounts.append(QDir::cleanPath(volume.rootPath()));
+            mounts.append(fsutil::cleanPath(volume.rootPath()));
     }
     return mounts;
 }
@@ -118,7 +117,7 @@ QString DriveListBox::currentFolderOf(const QString& drive)
     // The file system that holds the current folder is the one mounted on its closest
     // ancestor (QStorageInfo would look it up by a path changed on the way).
     const QString current = fsutil::currentFolder();
-    const QString cleanDrive = QDir::cleanPath(drive);
+    const QString cleanDrive = fsutil::cleanPath(drive);
     if (!current.isEmpty() && driveHolding(mountPaths(), current) == cleanDrive)
         return current;
     return cleanDrive;

@@ -2,8 +2,6 @@
 
 #include "core/fsutil.h"
 
-#include <QDir>
-
 #include <algorithm>
 
 #include <sys/stat.h>
@@ -22,11 +20,15 @@ bool hasControlCharacter(const QString& name)
 
 namespace chooser {
 
+using selinfo::kCode;
+using selinfo::kFile;
+using selinfo::kFolder;
+
 Mode modeOf(const QString& entry1)
 {
-    if (entry1 == QLatin1String("5"))
+    if (entry1 == selinfo::kOpenMode)
         return Mode::Open;
-    if (entry1 == QLatin1String("4"))
+    if (entry1 == selinfo::kFolderMode)
         return Mode::Folder;
     return Mode::NewOrOpen;
 }
@@ -42,12 +44,12 @@ QString withParameterExtension(const QString& path)
 PressOutcome pressMainButton(SelInfo& selInfo, const MainButtonPress& press,
                              const PressPrompts& prompts)
 {
-    if (modeOf(selInfo[1]) == Mode::Folder) {
+    if (modeOf(selInfo[kCode]) == Mode::Folder) {
         if (press.index == SelectButton)
-            selInfo[3] = press.folderListPath;
+            selInfo[kFolder] = press.folderListPath;
         else if (press.index == CancelButton)
-            selInfo[3] = QString();
-        selInfo[1] = QString();
+            selInfo[kFolder] = QString();
+        selInfo[kCode] = QString();
         return {.close = true};
     }
 
@@ -57,26 +59,26 @@ PressOutcome pressMainButton(SelInfo& selInfo, const MainButtonPress& press,
             prompts.showMessage(kNoNameMessage);
             return {};
         }
-        selInfo[2] = fsutil::joinPath(press.fileFolder, press.name);
-        if (!fsutil::anyOrdinaryFileMatches(selInfo[2])) {
+        selInfo[kFile] = fsutil::joinPath(press.fileFolder, press.name);
+        if (!fsutil::anyOrdinaryFileMatches(selInfo[kFile])) {
             prompts.showMessage(kMissingMessage);
             return {};
         }
-        selInfo[1] = QStringLiteral("1");
+        selInfo[kCode] = selinfo::kSelected;
         return {.close = true};
     case NewButton:
         if (press.name.isEmpty()) {
             prompts.showMessage(kNoNameMessage);
             return {};
         }
-        selInfo[2] = withParameterExtension(fsutil::joinPath(press.fileFolder, press.name));
-        if (fsutil::anyOrdinaryFileMatches(selInfo[2]) && !prompts.askYesNo(kExistsQuestion))
+        selInfo[kFile] = withParameterExtension(fsutil::joinPath(press.fileFolder, press.name));
+        if (fsutil::anyOrdinaryFileMatches(selInfo[kFile]) && !prompts.askYesNo(kExistsQuestion))
             return {};
-        selInfo[1] = QStringLiteral("0");
+        selInfo[kCode] = selinfo::kNew;
         return {.close = true};
     case CancelButton:
-        selInfo[2] = QString();
-        selInfo[1] = QStringLiteral("3");
+        selInfo[kFile] = QString();
+        selInfo[kCode] = selinfo::kCancelled;
         return {.close = true, .clearName = true};
     default:
         return {};
@@ -94,7 +96,7 @@ bool createFolder(const QString& parent, const QString& name)
     // separators names a folder further down (or up) the joined path, as on the design's
     // platform.
     const QByteArray path = fsutil::nativePath(fsutil::joinPath(parent, name));
-    return ::mkdir(path.constData(), 0777) == 0;
+    return fsutil::isUsableNativePath(path) && ::mkdir(path.constData(), 0777) == 0;
 }
 
 QString nameInField(const QString& fieldText, const QByteArray& clickedRaw)
@@ -106,9 +108,10 @@ QString nameInField(const QString& fieldText, const QByteArray& clickedRaw)
 
 bool isProcessFolder(const QString& path)
 {
+    const QByteArray native = fsutil::nativePath(path);
     struct stat folder;
     struct stat current;
-    return ::stat(fsutil::nativePath(path).constData(), &folder) == 0 &&
+    return fsutil::isUsableNativePath(native) && ::stat(native.constData(), &folder) == 0 &&
            ::stat(".", &current) == 0 && folder.st_dev == current.st_dev &&
            folder.st_ino == current.st_ino;
 }
@@ -117,13 +120,14 @@ bool removeEmptyFolder(const QString& path)
 {
     // The process's current folder is in use and never removed (whatever path names it);
     // otherwise rmdir: the file system itself refuses a folder that holds anything.
-    return !path.isEmpty() && !isProcessFolder(path) &&
-           ::rmdir(fsutil::nativePath(path).constData()) == 0;
+    const QByteArray native = fsutil::nativePath(path);
+    return fsutil::isUsableNativePath(native) && !isProcessFolder(path) &&
+           ::rmdir(native.constData()) == 0;
 }
 
 QString nearestOpenableFolder(const QString& path)
 {
-    QString folder = QDir::cleanPath(path);
+    QString folder = fsutil::cleanPath(path);
     while (!folder.isEmpty()) {
         if (fsutil::canOpenFolder(folder))
             return folder;

@@ -16,8 +16,8 @@ namespace chooser {
 // What sel_info entry 1 asks for when the chooser opens.
 enum class Mode
 {
-    Open,      // "5": pick an existing parameter file
-    Folder,    // "4": pick a folder
+    Open,      // selinfo::kOpenMode: pick an existing parameter file
+    Folder,    // selinfo::kFolderMode: pick a folder
     NewOrOpen, // anything else, "" and left-over result codes included
 };
 Mode modeOf(const QString& entry1);

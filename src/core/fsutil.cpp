@@ -1,6 +1,7 @@
 #include "core/fsutil.h"
 
 #include "core/nametext.h"
+#include "core/utf8.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,17 +27,14 @@ Q_LOGGING_CATEGORY(lcFiles, "replay.files")
 
 namespace {
 
-struct DirCloser
-{
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
+using fsutil::Descriptor;
+using fsutil::DirHandle;
 
 // A folder that can be opened: read (opendir) and searched. Without search permission its
 // entries could be named but none of them reached, so such a folder counts as not opened.
 DirHandle openFolder(const QByteArray& nativeFolder)
 {
-    if (nativeFolder.contains('\0'))
+    if (!fsutil::isUsableNativePath(nativeFolder))
         return {};
     // opendir opens with O_DIRECTORY | O_NONBLOCK: a FIFO given as folder fails at once.
     DirHandle dir(::opendir(nativeFolder.constData()));
@@ -116,24 +113,6 @@ bool hasWildcard(const QString& name)
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-// Closes a descriptor when it goes out of scope; closing also releases a lease taken on it.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -185,20 +164,19 @@ fsutil::Removal unlinkName(const char* path)
 // blocking (O_NONBLOCK: a lease held elsewhere makes the open fail instead of wait), never
 // through a link (O_NOFOLLOW), and only when it is still the same file. A file we may not read
 // but may write (mode -w-) is opened for writing, which changes nothing in it.
-int openForLease(const char* path, const struct stat& expected, int& error)
+Descriptor openForLease(const char* path, const struct stat& expected, int& error)
 {
     constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-    int fd = ::open(path, O_RDONLY | kFlags);
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(path, O_WRONLY | kFlags);
-    error = fd < 0 ? errno : 0;
-    if (fd < 0)
-        return -1;
+    Descriptor fd(::open(path, O_RDONLY | kFlags));
+    if (!fd && errno == EACCES)
+        fd.reset(::open(path, O_WRONLY | kFlags));
+    error = fd ? 0 : errno;
+    if (!fd)
+        return {};
     struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !sameFile(opened, expected)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &opened) != 0 || !sameFile(opened, expected)) {
         error = ESTALE;
-        return -1;
+        return {};
     }
     return fd;
 }
@@ -222,13 +200,13 @@ QByteArray nativePath(const QString& path)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t unit = path[i].unicode();
         if (QChar::isHighSurrogate(unit) && i + 1 < n && path[i + 1].isLowSurrogate()) {
-            nametext::appendUtf8(out, QChar::surrogateToUcs4(unit, path[++i].unicode()));
-        } else if (nametext::isEscapedByte(unit)) {
-            out.push_back(static_cast<char>(unit - nametext::kEscapeBase));
+            utf8::append(out, QChar::surrogateToUcs4(unit, path[++i].unicode()));
+        } else if (utf8::isEscapedByte(unit)) {
+            out.push_back(static_cast<char>(unit - utf8::kEscapeBase));
         } else if (QChar::isSurrogate(unit)) {
-            nametext::appendUtf8(out, char32_t(QChar::ReplacementCharacter));
+            utf8::append(out, char32_t(QChar::ReplacementCharacter));
         } else {
-            nametext::appendUtf8(out, unit);
+            utf8::append(out, unit);
         }
     }
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
@@ -237,16 +215,15 @@ QByteArray nativePath(const QString& path)
 QString pathFromNative(QByteArrayView native)
 {
     const std::string_view bytes(native.data(), static_cast<std::size_t>(native.size()));
-    if (nametext::isAscii(bytes))
+    if (utf8::isAscii(bytes))
         return QString::fromLatin1(native);
     QString out;
     out.reserve(native.size());
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const char32_t c = nametext::decodeUtf8(bytes, pos);
-        if (nametext::isInvalid(c)) {
-            out.append(
-                QChar(static_cast<char16_t>(nametext::kEscapeBase + (c - nametext::kInvalidBase))));
+        const char32_t c = utf8::decode(bytes, pos);
+        if (utf8::isInvalid(c)) {
+            out.append(QChar(static_cast<char16_t>(utf8::kEscapeBase + (c - utf8::kInvalidBase))));
         } else if (QChar::requiresSurrogates(c)) {
             out.append(QChar(QChar::highSurrogate(c)));
             out.append(QChar(QChar::lowSurrogate(c)));
@@ -290,20 +267,30 @@ QString currentFolder()
     return folder.startsWith(QLatin1Char('/')) ? folder : QString();
 }
 
+bool isUsableNativePath(const QByteArray& nativePath)
+{
+    return !nativePath.isEmpty() && !nativePath.contains('\0');
+}
+
+QString cleanPath(const QString& path)
+{
+    return QDir::cleanPath(path);
+}
+
 QString absolutePath(const QString& path)
 {
     if (path.startsWith(QLatin1Char('/')))
-        return QDir::cleanPath(path);
+        return cleanPath(path);
     const QString current = currentFolder();
     if (current.isEmpty())
-        return QDir::cleanPath(path);
-    return QDir::cleanPath(path.isEmpty() ? current : current + QLatin1Char('/') + path);
+        return cleanPath(path);
+    return cleanPath(path.isEmpty() ? current : current + QLatin1Char('/') + path);
 }
 
 QString canonicalPath(const QString& path)
 {
     const QByteArray native = nativePath(absolutePath(path));
-    if (native.isEmpty() || native.contains('\0'))
+    if (!isUsableNativePath(native))
         return {};
     char* resolved = ::realpath(native.constData(), nullptr);
     if (!resolved)
@@ -339,10 +326,47 @@ std::vector<QByteArray> listMatchingFiles(const QString& folder, const NamePatte
 bool isOrdinaryFile(const QByteArray& nativePath)
 {
     struct stat info;
-    if (nativePath.isEmpty() || nativePath.contains('\0') ||
-        ::stat(nativePath.constData(), &info) != 0 || kindOfMode(info.st_mode) != Kind::RegularFile)
+    if (!isUsableNativePath(nativePath) || ::stat(nativePath.constData(), &info) != 0 ||
+        kindOfMode(info.st_mode) != Kind::RegularFile)
         return false;
     return !isHidden(nativePath.constData() + nativePath.lastIndexOf('/') + 1);
+}
+
+OpenedFile openRegularFile(const QByteArray& nativePath)
+{
+    OpenedFile file;
+    if (!isUsableNativePath(nativePath)) {
+        file.error = ENOENT;
+        return file;
+    }
+    const char* path = nativePath.constData();
+    struct stat info;
+    if (::stat(path, &info) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
+        file.notAFile = true;
+        return file;
+    }
+    // O_NONBLOCK: should the name have been swapped for a FIFO since it was looked at, the open
+    // still returns at once, and the second look turns it away.
+    Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
+        file.error = errno;
+        return file;
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
+        file.notAFile = true;
+        return file;
+    }
+    file.fd = std::move(fd);
+    file.size = static_cast<qint64>(info.st_size);
+    return file;
 }
 
 bool anyOrdinaryFileMatches(const QString& joinedPath)
@@ -371,7 +395,7 @@ QByteArray matchingFile(const QString& joinedPath)
     if (isOrdinaryFile(exact))
         return exact;
     const auto [folder, name] = splitPath(joinedPath);
-    if (name.isEmpty() || hasWildcard(name) || exact.contains('\0'))
+    if (name.isEmpty() || hasWildcard(name) || !isUsableNativePath(exact))
         return {};
     // Without wildcards the pattern is the name itself, compared without regard to case; the
     // listing order is the file lists' order.
@@ -383,13 +407,12 @@ QByteArray matchingFile(const QString& joinedPath)
 
 bool canOpenFolder(const QString& folder)
 {
-    const QByteArray path = nativePath(folder);
-    return !path.isEmpty() && openFolder(path) != nullptr;
+    return static_cast<bool>(openFolder(nativePath(folder)));
 }
 
 Removal removeRecording(const QByteArray& nativePath)
 {
-    if (nativePath.isEmpty() || nativePath.contains('\0'))
+    if (!isUsableNativePath(nativePath))
         return Removal::Missing;
     const char* path = nativePath.constData();
     // Look first, without following a link and without opening anything.
@@ -398,14 +421,14 @@ Removal removeRecording(const QByteArray& nativePath)
         return removalFromErrno(errno);
     if (S_ISLNK(named.st_mode))
         return unlinkName(path); // the link goes, never what it points to
-    if (!S_ISREG(named.st_mode))
+    if (kindOfMode(named.st_mode) != Kind::RegularFile)
         return Removal::NotAFile;
     if (isReadOnly(named.st_mode))
         return Removal::ReadOnly;
 
     int error = 0;
-    const Descriptor fd(openForLease(path, named, error));
-    if (fd.get() < 0) {
+    const Descriptor fd = openForLease(path, named, error);
+    if (!fd) {
         switch (error) {
         case ENOENT:
             return Removal::Missing;

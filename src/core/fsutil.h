@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/namepattern.h"
+#include "core/uniquehandle.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -8,10 +9,16 @@
 
 #include <vector>
 
-// Plain file-system helpers shared by the lists, the chooser and the main window. No widgets.
+// Plain file-system helpers shared by the lists, the chooser, the main window and the parameter
+// file. Each idea has its one definition here:
 //
-// "Ordinary file": a regular file after following links, whose name does not begin with "."
-// (hidden). Folders, FIFOs, sockets, devices and dangling links are never ordinary files.
+// - "Ordinary file": a regular file after following links, whose name does not begin with "."
+//   (hidden). Folders, FIFOs, sockets, devices and dangling links are never ordinary files.
+// - "Usable native path": not empty and without a NUL byte (isUsableNativePath).
+// - "Opened without blocking": looked at, opened only when regular, non-blocking, and looked at
+//   again once open (openRegularFile).
+// - "Cleaned": "." and ".." taken by name, on the text alone (cleanPath).
+// - Descriptors and directory handles are closed by their owner (Descriptor, DirHandle).
 //
 // What the design's platform refuses by itself is refused here (docs/ARCHITECTURE.md, "Files and
 // names"): a folder that cannot be opened counts as missing (canOpenFolder), a name accepted in
@@ -46,6 +53,15 @@ QString displayPath(const QString& path);
 // A raw name or path for display: invalid UTF-8 shows as U+FFFD, one for each byte.
 QString displayName(const QByteArray& raw);
 
+// True when `nativePath` can name a file at all: not empty and free of NUL bytes. A path holding
+// a NUL names no file: the system would read it only up to the NUL, and name another.
+bool isUsableNativePath(const QByteArray& nativePath);
+
+// `path` cleaned: "." and ".." taken by name, no repeated or trailing separator but the root's,
+// without asking the file system (QDir::cleanPath, which only works on the text and keeps its
+// bytes).
+QString cleanPath(const QString& path);
+
 // The process's current folder, absolute and keeping its bytes; empty when it cannot be read
 // (removed meanwhile). It is read, never changed.
 QString currentFolder();
@@ -73,9 +89,25 @@ bool anyOrdinaryFileMatches(const QString& joinedPath);
 // Empty when no file matches.
 QByteArray matchingFile(const QString& joinedPath);
 
-// True when `nativePath` names an ordinary file exactly (no wildcards, case counts). A path
-// holding a NUL byte names no file: the system would read it only up to the NUL.
+// True when `nativePath` names an ordinary file exactly (no wildcards, case counts); a path that
+// is not usable names none.
 bool isOrdinaryFile(const QByteArray& nativePath);
+
+// A regular file opened for reading, or why it was not.
+struct OpenedFile
+{
+    Descriptor fd;         // the open file; invalid when it was not opened
+    qint64 size = 0;       // its size, as the open descriptor shows it
+    bool notAFile = false; // not opened: the path names a folder, FIFO, socket or device
+    int error = 0;         // not opened otherwise: the errno of stat, open or fstat (ENOENT for a
+                           // path that is not usable)
+};
+
+// Opens the regular file at `nativePath`, links followed, for reading, and never blocks: it looks
+// before opening, so that no FIFO (which would wait for a writer) or device is ever opened, opens
+// with O_NONBLOCK | O_CLOEXEC | O_NOCTTY, and looks again at what it opened, in case the name
+// was replaced in between. Hidden names are opened too.
+OpenedFile openRegularFile(const QByteArray& nativePath);
 
 // True when `folder` is a folder that can be opened: its entries can be read and its files
 // reached (read and search permission). A missing folder, a file, or a folder without either

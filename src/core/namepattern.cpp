@@ -95,29 +95,15 @@ bool NamePattern::matches(QStringView name) const
 
 bool NamePattern::matchesRaw(std::string_view rawName) const
 {
-    if (nametext::isAscii(rawName)) {
-        const auto at = [rawName](std::size_t i) -> char32_t {
-            return nametext::foldAscii(static_cast<unsigned char>(rawName[i]));
-        };
-        for (const auto& alternative : m_alternatives) {
-            if (wildcardMatch(alternative, rawName.size(), at))
-                return true;
-        }
-        return false;
-    }
-
     // A file name has at most 255 bytes, so the stack buffer nearly always suffices.
     std::array<char32_t, 256> buffer;
     std::vector<char32_t> heap;
-    std::size_t length = 0;
     char32_t* folded = buffer.data();
     if (rawName.size() > buffer.size()) {
         heap.resize(rawName.size());
         folded = heap.data();
     }
-    std::size_t pos = 0;
-    while (pos < rawName.size())
-        folded[length++] = nametext::fold(nametext::decodeUtf8(rawName, pos));
+    const std::size_t length = nametext::foldRaw(rawName, folded);
     for (const auto& alternative : m_alternatives) {
         if (wildcardMatch(alternative, length, [folded](std::size_t i) { return folded[i]; }))
             return true;

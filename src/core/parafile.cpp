@@ -1,5 +1,8 @@
 #include "core/parafile.h"
 
+#include "core/fsutil.h"
+#include "core/utf8.h"
+
 #include <QLocale>
 
 #include <cerrno>
@@ -9,9 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,50 +86,6 @@ Scan scanFields(std::string_view s, ParaInput input)
             p += (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n') ? 2 : 1;
     }
     return scan;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view s)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    const auto inRange = [&](size_t i, unsigned lo, unsigned hi) {
-        return i < s.size() && byte(i) >= lo && byte(i) <= hi;
-    };
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned c = byte(i);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        unsigned lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        size_t length = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (!inRange(i + 1, lo, hi))
-            return false;
-        for (size_t k = 2; k < length; ++k) {
-            if (!inRange(i + k, 0x80, 0xBF))
-                return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 // A Big5 (code page 950) to UTF-8 converter. glibc knows code page 950 as CP950 (an alias of its
@@ -229,30 +186,6 @@ QString numberText(double value)
     return QString::number(value, format, QLocale::FloatingPointShortest);
 }
 
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
-
-bool isRegularFile(const struct stat& info)
-{
-    return S_ISREG(info.st_mode);
-}
-
 // Reads from `fd` until `bytes` holds `size` bytes or the file ends. Returns false on an error.
 bool readUpTo(int fd, QByteArray& bytes, qsizetype size, bool& atEnd)
 {
@@ -289,21 +222,21 @@ bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input, QByteA
         }
     }
 
-    bool utf8 = true;
-    for (int i = 0; i < scan.count && utf8; ++i)
-        utf8 = isValidUtf8(scan.fields[static_cast<size_t>(i)].bytes);
+    bool isUtf8 = true;
+    for (int i = 0; i < scan.count && isUtf8; ++i)
+        isUtf8 = utf8::isValid(scan.fields[static_cast<size_t>(i)].bytes);
 
     std::optional<Big5Decoder> big5;
-    if (!utf8) {
+    if (!isUtf8) {
         big5.emplace();
         if (!big5->isValid())
             return false; // no converter: the values cannot be told
     }
     for (int i = 0; i < scan.count; ++i) {
         const RawField& field = scan.fields[static_cast<size_t>(i)];
-        const QString text =
-            utf8 ? QString::fromUtf8(field.bytes.data(), static_cast<qsizetype>(field.bytes.size()))
-                 : big5->decode(field.bytes);
+        const QString text = isUtf8 ? QString::fromUtf8(field.bytes.data(),
+                                                        static_cast<qsizetype>(field.bytes.size()))
+                                    : big5->decode(field.bytes);
         out[static_cast<size_t>(i)] = fieldValue(field, text);
     }
     return scan.count == kParaFieldCount;
@@ -313,18 +246,11 @@ bool readParameterFileNative(const QByteArray& name, ParaData& out, QByteArray* 
 {
     if (folderField)
         folderField->clear();
-    // A NUL would cut the name short and open some other file.
-    if (name.isEmpty() || name.contains('\0'))
+    // Nothing but a regular file is opened, and nothing blocks (a FIFO, a device).
+    const fsutil::OpenedFile file = fsutil::openRegularFile(name);
+    if (!file.fd)
         return false;
-
-    // Look before opening, so that no device or FIFO is ever opened; look again at what was
-    // opened, in case the name was replaced in between. O_NONBLOCK keeps the open from waiting.
-    struct stat info;
-    if (::stat(name.constData(), &info) != 0 || !isRegularFile(info))
-        return false;
-    const FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !isRegularFile(info))
-        return false;
+    const int fd = file.fd.get();
 
     // Read in doubling pieces until the 35 fields are complete, the file ends or the limit is
     // reached, so that a large file costs no more than the part that holds its fields.
@@ -332,7 +258,7 @@ bool readParameterFileNative(const QByteArray& name, ParaData& out, QByteArray* 
     bool atEnd = false;
     qsizetype size = kFirstReadSize;
     for (;;) {
-        if (!readUpTo(fd.get(), bytes, size, atEnd))
+        if (!readUpTo(fd, bytes, size, atEnd))
             return false;
         if (atEnd)
             break;
@@ -344,7 +270,7 @@ bool readParameterFileNative(const QByteArray& name, ParaData& out, QByteArray* 
             char probe;
             ssize_t got;
             do
-                got = ::read(fd.get(), &probe, 1);
+                got = ::read(fd, &probe, 1);
             while (got < 0 && errno == EINTR);
             if (got < 0)
                 return false;

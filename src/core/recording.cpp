@@ -72,10 +72,8 @@ QString eventText(const QString& name)
 
 QByteArray fileToDelete(const QString& fieldText, const QByteArray& openedPath)
 {
-    if (fieldText.isEmpty())
-        return {};
-    if (fieldText.contains(QChar(0)))
-        return {}; // names no file: the system would stop reading at the NUL
+    if (!fsutil::isUsableNativePath(fsutil::nativePath(fieldText)))
+        return {}; // empty, or holding a NUL: the system would stop reading there
     const bool unchanged = !openedPath.isEmpty() && fieldText == fsutil::displayName(openedPath);
     if (unchanged)
         return fsutil::isOrdinaryFile(openedPath) ? openedPath : QByteArray();

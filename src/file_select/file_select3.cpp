@@ -121,8 +121,8 @@ void file_select3::showProcessFolder()
 
 void file_select3::Form_Load()
 {
-    setWindowTitle(m_selInfo[0]);
-    const chooser::Mode mode = chooser::modeOf(m_selInfo[1]);
+    setWindowTitle(m_selInfo[selinfo::kTitle]);
+    const chooser::Mode mode = chooser::modeOf(m_selInfo[selinfo::kCode]);
     if (mode == chooser::Mode::Open)
         Command1[chooser::NewButton]->hide();
     if (mode == chooser::Mode::Folder) {

@@ -394,17 +394,17 @@ void Replay::setCaption(const QString& text)
 void Replay::Command3_Click()
 {
     SelInfo& sel_info = m_state.sel_info;
-    sel_info[0] = QStringLiteral("伺服器參數檔載入");
-    sel_info[1] = QStringLiteral("5");
+    sel_info[selinfo::kTitle] = QStringLiteral("伺服器參數檔載入");
+    sel_info[selinfo::kCode] = selinfo::kOpenMode;
     {
         file_select3 chooser(sel_info, this);
         chooser.exec();
     }
-    if (sel_info[2].isEmpty())
+    if (sel_info[selinfo::kFile].isEmpty())
         return;
-    if (sel_info[1] != QLatin1String("1"))
+    if (sel_info[selinfo::kCode] != selinfo::kSelected)
         return;
-    loadParameterFile(sel_info[2]);
+    loadParameterFile(sel_info[selinfo::kFile]);
 }
 
 // The chosen (or given) file: the caption names it, then it is read; a file that reads fine

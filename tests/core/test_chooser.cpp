@@ -48,6 +48,7 @@ class TestChooser : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void selInfoValues();
     void mainButtons_data();
     void mainButtons();
     void newAddsExtension_data();
@@ -64,6 +65,21 @@ private Q_SLOTS:
 
 // ---------------------------------------------------------------------------------------------
 // The main buttons and sel_info
+
+// The entries and codes of sel_info keep the values that the chooser and its callers have always
+// exchanged.
+void TestChooser::selInfoValues()
+{
+    QCOMPARE(selinfo::kTitle, 0u);
+    QCOMPARE(selinfo::kCode, 1u);
+    QCOMPARE(selinfo::kFile, 2u);
+    QCOMPARE(selinfo::kFolder, 3u);
+    QCOMPARE(QString(selinfo::kOpenMode), QStringLiteral("5"));
+    QCOMPARE(QString(selinfo::kFolderMode), QStringLiteral("4"));
+    QCOMPARE(QString(selinfo::kSelected), QStringLiteral("1"));
+    QCOMPARE(QString(selinfo::kNew), QStringLiteral("0"));
+    QCOMPARE(QString(selinfo::kCancelled), QStringLiteral("3"));
+}
 
 void TestChooser::mainButtons_data()
 {
@@ -92,10 +108,10 @@ void TestChooser::mainButtons()
 
     QCOMPARE(seen, messages);
     QCOMPARE(outcome.close, closes);
-    QCOMPARE(selInfo[0], kTitle);
-    QCOMPARE(selInfo[1], entry1);
-    QCOMPARE(selInfo[2], entry2.replace("%D", shown));
-    QCOMPARE(selInfo[3], entry3.replace("%D", shown));
+    QCOMPARE(selInfo[selinfo::kTitle], kTitle);
+    QCOMPARE(selInfo[selinfo::kCode], entry1);
+    QCOMPARE(selInfo[selinfo::kFile], entry2.replace("%D", shown));
+    QCOMPARE(selInfo[selinfo::kFolder], entry3.replace("%D", shown));
     // The chooser only names files: nothing was created or opened.
     QVERIFY(!QFileInfo::exists(folder.filePath("new.vxp")));
 }
@@ -116,8 +132,8 @@ void TestChooser::newAddsExtension()
     const chooser::PressOutcome outcome = press(selInfo, New, name, folder.path(), seen);
     QVERIFY(outcome.close);
     QCOMPARE(seen, QStringList());
-    QCOMPARE(selInfo[1], QStringLiteral("0"));
-    QCOMPARE(selInfo[2], folder.path() + "/" + target);
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kNew);
+    QCOMPARE(selInfo[selinfo::kFile], folder.path() + "/" + target);
 }
 
 // ---------------------------------------------------------------------------------------------

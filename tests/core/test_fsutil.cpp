@@ -112,6 +112,9 @@ private Q_SLOTS:
     void removeRecording_data();
     void removeRecording();
     void removeRecordingWithoutLease();
+    void openRegularFile_data();
+    void openRegularFile();
+    void handlesAreClosedOnce();
     void joinPath_data();
     void joinPath();
     void pathCodec_data();
@@ -527,6 +530,103 @@ void TestFsutil::removeRecordingWithoutLease()
     }
     QVERIFY(!exists(first));
     QVERIFY(!exists(second));
+}
+
+// Opening without blocking: only a regular file (links followed) is opened, for reading,
+// non-blocking and closed on exec; every other kind is refused without being opened, so that a
+// FIFO never waits for a writer. Rows marked "unprivileged" run with an ordinary user's rights.
+void TestFsutil::openRegularFile_data()
+{
+    QTest::addColumn<QByteArray>("name"); // in a folder filled by fillWithEveryKind()
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<QString>("expected"); // "open", "not a file" or the errno's name
+    QTest::newRow("recording") << QByteArray("a.vxp") << false << "open";
+    QTest::newRow("hidden") << QByteArray(".hidden.vxp") << false << "open";
+    QTest::newRow("link to a recording") << QByteArray("link.vxp") << false << "open";
+    QTest::newRow("folder") << QByteArray("dir.vxp") << false << "not a file";
+    QTest::newRow("link to a folder") << QByteArray("linkdir.vxp") << false << "not a file";
+    QTest::newRow("FIFO") << QByteArray("pipe.vxp") << false << "not a file";
+    QTest::newRow("link to a FIFO") << QByteArray("linkpipe.vxp") << false << "not a file";
+    QTest::newRow("device") << QByteArray("device.vxp") << false << "not a file";
+    QTest::newRow("socket") << QByteArray("sock.vxp") << false << "not a file";
+    QTest::newRow("dangling link") << QByteArray("dead.vxp") << false << "ENOENT";
+    QTest::newRow("missing") << QByteArray("none.vxp") << false << "ENOENT";
+    QTest::newRow("no permission") << QByteArray("locked.vxp") << true << "EACCES";
+    QTest::newRow("empty path") << QByteArray() << false << "ENOENT";
+    QTest::newRow("a NUL after a recording's path")
+        << QByteArray("a.vxp\0", 6) << false << "ENOENT";
+}
+
+void TestFsutil::openRegularFile()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, unprivileged);
+    QFETCH(QString, expected);
+
+    TempFolder folder;
+    fillWithEveryKind(folder);
+    folder.createFile("a.vxp", "video");
+    folder.createFile("locked.vxp", "video");
+    QVERIFY(setMode(folder.filePath("locked.vxp"), 0));
+    folder.openToOthers();
+    const QByteArray path = name.isEmpty() ? QByteArray() : folder.rawPath(name);
+
+    fsutil::OpenedFile file;
+    {
+        std::optional<Unprivileged> guard;
+        if (unprivileged)
+            guard.emplace();
+        file = fsutil::openRegularFile(path);
+    }
+    const QString outcome = file.fd                ? QStringLiteral("open")
+                            : file.notAFile        ? QStringLiteral("not a file")
+                            : file.error == ENOENT ? QStringLiteral("ENOENT")
+                            : file.error == EACCES ? QStringLiteral("EACCES")
+                                                   : QString::number(file.error);
+    QCOMPARE(outcome, expected);
+    if (!file.fd)
+        return;
+    QCOMPARE(file.error, 0);
+    QCOMPARE(file.size, qint64(name == "a.vxp" || name == "link.vxp" ? 5 : 0));
+    QVERIFY(::fcntl(file.fd.get(), F_GETFD) & FD_CLOEXEC);
+    const int flags = ::fcntl(file.fd.get(), F_GETFL);
+    QVERIFY(flags & O_NONBLOCK);
+    QCOMPARE(flags & O_ACCMODE, O_RDONLY);
+}
+
+// A descriptor or directory handle is closed exactly once, by whoever holds it last.
+void TestFsutil::handlesAreClosedOnce()
+{
+    const auto isOpen = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    {
+        fsutil::Descriptor first(fd);
+        fsutil::Descriptor second = std::move(first);
+        QVERIFY(!first);
+        QCOMPARE(second.get(), fd);
+        first = std::move(second);
+        QCOMPARE(first.get(), fd);
+        QVERIFY(isOpen(fd));
+    }
+    QVERIFY(!isOpen(fd));
+
+    fsutil::Descriptor kept(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const int released = kept.release();
+    QVERIFY(!kept);
+    QVERIFY(isOpen(released));
+    kept.reset(released);
+    kept.reset();
+    QVERIFY(!isOpen(released));
+
+    TempFolder folder;
+    fsutil::DirHandle dir(::opendir(native(folder.path()).constData()));
+    QVERIFY(dir);
+    const int dirFd = ::dirfd(dir.get());
+    QVERIFY(isOpen(dirFd));
+    dir.reset();
+    QVERIFY(!dir);
+    QVERIFY(!isOpen(dirFd));
 }
 
 void TestFsutil::joinPath_data()

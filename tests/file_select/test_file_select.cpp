@@ -210,10 +210,10 @@ void TestFileSelect::mainButtons()
     QCOMPARE(seen, messages);
     QCOMPARE(opening.stayedOpen, !closes);
     QCOMPARE(opening.result, closes ? int(QDialog::Accepted) : int(QDialog::Rejected));
-    QCOMPARE(selInfo[0], kTitle);
-    QCOMPARE(selInfo[1], entry1);
-    QCOMPARE(selInfo[2], entry2.replace("%D", shown));
-    QCOMPARE(selInfo[3], entry3.replace("%D", shown));
+    QCOMPARE(selInfo[selinfo::kTitle], kTitle);
+    QCOMPARE(selInfo[selinfo::kCode], entry1);
+    QCOMPARE(selInfo[selinfo::kFile], entry2.replace("%D", shown));
+    QCOMPARE(selInfo[selinfo::kFolder], entry3.replace("%D", shown));
     // The chooser only names files: nothing was created or opened.
     QVERIFY(!QFileInfo::exists(folder.filePath("new.vxp")));
 }
@@ -242,8 +242,8 @@ void TestFileSelect::newAddsExtension()
     });
     QVERIFY(opening.seen);
     QCOMPARE(seen, QStringList());
-    QCOMPARE(selInfo[1], QStringLiteral("0"));
-    QCOMPARE(selInfo[2], shown + "/" + target);
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kNew);
+    QCOMPARE(selInfo[selinfo::kFile], shown + "/" + target);
 }
 
 void TestFileSelect::clickedNameIsUsed()
@@ -287,19 +287,19 @@ void TestFileSelect::clickedNameIsUsed()
     });
     QVERIFY(opening.seen);
     QCOMPARE(seen, QStringList());
-    QCOMPARE(selInfo[1], QStringLiteral("0"));
-    QCOMPARE(selInfo[2], shown + "/cfg.Vxp.vxp");
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kNew);
+    QCOMPARE(selInfo[selinfo::kFile], shown + "/cfg.Vxp.vxp");
 
     // Open mode: a clicked file is chosen as it is.
-    selInfo = {kTitle, "5", "", ""};
+    selInfo = {kTitle, selinfo::kOpenMode, "", ""};
     opening = runChooser(selInfo, [&](file_select3& dialog) {
         control<FileListBox>(dialog, "File1")->setListIndex(0);
         press(mainButton(dialog, Select));
     });
     QVERIFY(opening.seen);
     QVERIFY(!opening.stayedOpen);
-    QCOMPARE(selInfo[1], QStringLiteral("1"));
-    QCOMPARE(selInfo[2], shown + "/a.vxp");
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kSelected);
+    QCOMPARE(selInfo[selinfo::kFile], shown + "/a.vxp");
 }
 
 // A name that is not valid UTF-8 reaches the name field as its display form; "選擇" then chooses
@@ -312,7 +312,7 @@ void TestFileSelect::undecodableNameChosenByItsBytes()
     folder.createFile(QStringLiteral("bad\uFFFD.vxp"));
     QVERIFY(QDir::setCurrent(folder.path()));
 
-    SelInfo selInfo{kTitle, "5", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kOpenMode, "", ""};
     QStringList seen;
     Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* file1 = control<FileListBox>(dialog, "File1");
@@ -326,11 +326,11 @@ void TestFileSelect::undecodableNameChosenByItsBytes()
     QVERIFY(opening.seen);
     QVERIFY(!opening.stayedOpen);
     QCOMPARE(seen, QStringList());
-    QCOMPARE(selInfo[1], QStringLiteral("1"));
-    QCOMPARE(fsutil::nativePath(selInfo[2]), raw);
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kSelected);
+    QCOMPARE(fsutil::nativePath(selInfo[selinfo::kFile]), raw);
 
     // Typed again after the click, the field names the file of that text.
-    selInfo = {kTitle, "5", "", ""};
+    selInfo = {kTitle, selinfo::kOpenMode, "", ""};
     opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* file1 = control<FileListBox>(dialog, "File1");
         file1->setListIndex(file1->rawList(0) == "bad\xff.vxp" ? 0 : 1);
@@ -346,8 +346,9 @@ void TestFileSelect::undecodableNameChosenByItsBytes()
         press(mainButton(dialog, Select));
     });
     QVERIFY(opening.seen);
-    QCOMPARE(selInfo[1], QStringLiteral("1"));
-    QCOMPARE(fsutil::nativePath(selInfo[2]), folder.filePath("bad\uFFFD.vxp").toUtf8());
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kSelected);
+    QCOMPARE(fsutil::nativePath(selInfo[selinfo::kFile]),
+             folder.filePath("bad\uFFFD.vxp").toUtf8());
 }
 
 // A folder whose name is not valid UTF-8 opens like any other: it shows with replacement
@@ -362,7 +363,7 @@ void TestFileSelect::folderNotValidUtf8()
     folder.createRawFolder("\xfd-empty");
     QVERIFY(QDir::setCurrent(folder.path()));
 
-    SelInfo selInfo{kTitle, "5", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kOpenMode, "", ""};
     Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
         auto* file1 = control<FileListBox>(dialog, "File1");
@@ -376,11 +377,11 @@ void TestFileSelect::folderNotValidUtf8()
     });
     QVERIFY(opening.seen);
     QVERIFY(!opening.stayedOpen);
-    QCOMPARE(selInfo[1], QStringLiteral("1"));
-    QCOMPARE(fsutil::nativePath(selInfo[2]), odd + "/cfg.vxp");
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kSelected);
+    QCOMPARE(fsutil::nativePath(selInfo[selinfo::kFile]), odd + "/cfg.vxp");
 
     // Folder mode: a new folder inside it, then the folder chosen, then an empty one removed.
-    selInfo = {kTitle, "4", "", ""};
+    selInfo = {kTitle, selinfo::kFolderMode, "", ""};
     QStringList seen;
     opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
@@ -399,7 +400,7 @@ void TestFileSelect::folderNotValidUtf8()
     });
     QVERIFY(opening.seen);
     QCOMPARE(seen, QStringList{folder.path() + QStringLiteral("/\uFFFD-empty")});
-    QCOMPARE(fsutil::nativePath(selInfo[3]), odd);
+    QCOMPARE(fsutil::nativePath(selInfo[selinfo::kFolder]), odd);
     struct stat info;
     QCOMPARE(::stat(QByteArray(odd + "/new").constData(), &info), 0);
     QVERIFY(S_ISDIR(info.st_mode));
@@ -414,7 +415,7 @@ void TestFileSelect::nameKeptAcrossFolders()
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString shown = QDir::currentPath();
 
-    SelInfo selInfo{kTitle, "5", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kOpenMode, "", ""};
     QStringList seen;
     const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
@@ -445,8 +446,8 @@ void TestFileSelect::nameKeptAcrossFolders()
     QVERIFY(opening.stayedOpen);
     QCOMPARE(seen, QStringList{kMissing});
     // Refused, then closed by the frame: the caller finds the mode and the refused path.
-    QCOMPARE(selInfo[1], QStringLiteral("5"));
-    QCOMPARE(selInfo[2], shown + "/empty/cfg.vxp");
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kOpenMode);
+    QCOMPARE(selInfo[selinfo::kFile], shown + "/empty/cfg.vxp");
 }
 
 void TestFileSelect::rootFolderDoubleSeparator()
@@ -456,7 +457,7 @@ void TestFileSelect::rootFolderDoubleSeparator()
         QStringLiteral("replay-test-nowhere-%1.vxp").arg(QCoreApplication::applicationPid());
     QVERIFY(!QFileInfo::exists("/" + name));
 
-    SelInfo selInfo{kTitle, "5", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kOpenMode, "", ""};
     QStringList seen;
     Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         QCOMPARE(control<FolderListBox>(dialog, "Dir1")->path(), QStringLiteral("/"));
@@ -468,8 +469,8 @@ void TestFileSelect::rootFolderDoubleSeparator()
     });
     QVERIFY(opening.seen);
     QCOMPARE(seen, QStringList{kMissing});
-    QCOMPARE(selInfo[1], QStringLiteral("5"));
-    QCOMPARE(selInfo[2], "//" + name);
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kOpenMode);
+    QCOMPARE(selInfo[selinfo::kFile], "//" + name);
 
     selInfo = {kTitle, "", "", ""};
     opening = runChooser(selInfo, [&](file_select3& dialog) {
@@ -477,15 +478,15 @@ void TestFileSelect::rootFolderDoubleSeparator()
         press(mainButton(dialog, New));
     });
     QVERIFY(opening.seen);
-    QCOMPARE(selInfo[1], QStringLiteral("0"));
-    QCOMPARE(selInfo[2], QStringLiteral("//replay-test-new.vxp"));
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kNew);
+    QCOMPARE(selInfo[selinfo::kFile], QStringLiteral("//replay-test-new.vxp"));
 }
 
 void TestFileSelect::frameCloseWritesNothing_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("open") << "5";
-    QTest::newRow("folder") << "4";
+    QTest::newRow("open") << QString(selinfo::kOpenMode);
+    QTest::newRow("folder") << QString(selinfo::kFolderMode);
     QTest::newRow("new-or-open") << "";
 }
 
@@ -535,18 +536,18 @@ void TestFileSelect::reopenStartsAfresh()
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString shown = QDir::currentPath();
 
-    SelInfo selInfo{kTitle, "5", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kOpenMode, "", ""};
     Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         openFolderEntry(control<FolderListBox>(dialog, "Dir1"), "sub");
         control<FileListBox>(dialog, "File1")->setListIndex(0);
         press(mainButton(dialog, Select));
     });
     QVERIFY(opening.seen);
-    QCOMPARE(selInfo[1], QStringLiteral("1"));
-    QCOMPARE(selInfo[2], shown + "/sub/cfg.vxp");
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kSelected);
+    QCOMPARE(selInfo[selinfo::kFile], shown + "/sub/cfg.vxp");
     QCOMPARE(QDir::currentPath(), shown); // browsing never moves the process
 
-    selInfo[1] = "5";
+    selInfo[selinfo::kCode] = selinfo::kOpenMode;
     opening = runChooser(selInfo, [&](file_select3& dialog) {
         QCOMPARE(control<DriveListBox>(dialog, "Drive1")->drive(),
                  QDir::cleanPath(QStorageInfo(shown).rootPath()));
@@ -560,7 +561,7 @@ void TestFileSelect::reopenStartsAfresh()
         QCOMPARE(dialog.focusWidget(), control(dialog, "Drive1"));
     });
     QVERIFY(opening.seen);
-    QCOMPARE(selInfo[1], QStringLiteral("5"));
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kOpenMode);
     QCOMPARE(QDir::currentPath(), shown);
 }
 
@@ -569,7 +570,7 @@ void TestFileSelect::driveChangeMovesLists()
     TempFolder folder;
     QVERIFY(QDir::setCurrent(folder.path()));
 
-    SelInfo selInfo{kTitle, "5", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kOpenMode, "", ""};
     bool tried = false;
     const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* drive1 = control<DriveListBox>(dialog, "Drive1");
@@ -588,7 +589,7 @@ void TestFileSelect::driveChangeMovesLists()
         QCOMPARE(control<QLineEdit>(dialog, "Text1")->text(), QStringLiteral("keep.vxp"));
     });
     QVERIFY(opening.seen);
-    QCOMPARE(selInfo[1], QStringLiteral("5"));
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kOpenMode);
     if (!tried)
         QSKIP("only one drive is mounted here");
 }
@@ -621,7 +622,7 @@ void TestFileSelect::createFolder()
     const QString shown = QDir::currentPath();
     const QSet<QString> before = entriesBelow(shown);
 
-    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    SelInfo selInfo{kTitle, selinfo::kFolderMode, kEarlierFile, kEarlierFolder};
     const SelInfo selBefore = selInfo;
     QStringList seen;
     QString prompt;
@@ -674,7 +675,7 @@ void TestFileSelect::createFolderThroughAPath()
     const QSet<QString> before = entriesBelow(folder.path());
     QVERIFY(QDir::setCurrent(here));
 
-    SelInfo selInfo{kTitle, "4", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kFolderMode, "", ""};
     QStringList seen;
     const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         modal::answerNextInputBox(answer);
@@ -701,7 +702,7 @@ void TestFileSelect::removeOpenFolder()
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString shown = QDir::currentPath();
 
-    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    SelInfo selInfo{kTitle, selinfo::kFolderMode, kEarlierFile, kEarlierFolder};
     const SelInfo selBefore = selInfo;
     QStringList seen;
     const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
@@ -756,7 +757,7 @@ void TestFileSelect::removeRefused()
     const QSet<QString> before = entriesBelow(shown);
     const QString open = content == "root" ? QStringLiteral("/") : shown + "/old";
 
-    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    SelInfo selInfo{kTitle, selinfo::kFolderMode, kEarlierFile, kEarlierFolder};
     QStringList seen;
     const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
@@ -804,7 +805,7 @@ void TestFileSelect::removeProcessFolder()
     const QString current = QDir::currentPath();
     const QString shown = QFileInfo(current).path() + "/" + shownAs;
 
-    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    SelInfo selInfo{kTitle, selinfo::kFolderMode, kEarlierFile, kEarlierFolder};
     QStringList seen;
     const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
@@ -831,7 +832,7 @@ void TestFileSelect::removeWhileProcessFolderVanished()
     QVERIFY(QDir::setCurrent(folder.filePath("current")));
     QVERIFY(QDir(folder.path()).rmdir("current")); // another program removes it
 
-    SelInfo selInfo{kTitle, "4", kEarlierFile, kEarlierFolder};
+    SelInfo selInfo{kTitle, selinfo::kFolderMode, kEarlierFile, kEarlierFolder};
     QStringList seen;
     Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
@@ -866,7 +867,7 @@ void TestFileSelect::openingAFolderThatCannotBeOpenedStays()
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString shown = QDir::currentPath();
 
-    SelInfo selInfo{kTitle, "5", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kOpenMode, "", ""};
     const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
         auto* file1 = control<FileListBox>(dialog, "File1");
@@ -886,7 +887,7 @@ void TestFileSelect::removeNeverTakesHighlighted()
     QVERIFY(QDir::setCurrent(folder.filePath("open")));
     const QString open = QDir::currentPath();
 
-    SelInfo selInfo{kTitle, "4", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kFolderMode, "", ""};
     QStringList seen;
     const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         auto* dir1 = control<FolderListBox>(dialog, "Dir1");
@@ -913,7 +914,7 @@ void TestFileSelect::folderButtonsByKeyboard()
     const QString shown = QDir::currentPath();
 
     // Open mode: the file list covers the folder buttons, Tab still reaches them.
-    SelInfo selInfo{kTitle, "5", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kOpenMode, "", ""};
     QStringList seen;
     const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
         dialog.activateWindow();
@@ -943,7 +944,7 @@ void TestFileSelect::folderButtonsByKeyboard()
     QVERIFY(opening.seen);
     QCOMPARE(seen, QStringList{shown + "/by-keyboard"});
     QVERIFY(!QFileInfo::exists(shown + "/by-keyboard"));
-    QCOMPARE(selInfo[1], QStringLiteral("5"));
+    QCOMPARE(selInfo[selinfo::kCode], selinfo::kOpenMode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -955,12 +956,11 @@ void TestFileSelect::layout_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QStringList>("hidden");
 
-    QTest::newRow("open") << kTitle << "5" << QStringList{"Command1_0"};
-    QTest::newRow("folder") << kTitle << "4"
+    QTest::newRow("open") << kTitle << QString(selinfo::kOpenMode) << QStringList{"Command1_0"};
+    QTest::newRow("folder") << kTitle << QString(selinfo::kFolderMode)
                             << QStringList{"Text1", "Label1_3", "Command1_0", "File1", "Label1_2"};
     QTest::newRow("new-or-open") << kTitle << "" << QStringList();
-    QTest::newRow("new-or-open, empty title") << ""
-                                              << "0" << QStringList();
+    QTest::newRow("new-or-open, empty title") << "" << QString(selinfo::kNew) << QStringList();
 }
 
 void TestFileSelect::layout()
@@ -1094,7 +1094,7 @@ void TestFileSelect::placement()
     const QRect over =
         owner == 2 ? window.frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
 
-    SelInfo selInfo{kTitle, "5", "", ""};
+    SelInfo selInfo{kTitle, selinfo::kOpenMode, "", ""};
     QRect placed;
     const Opening opening = runChooser(
         selInfo, [&](file_select3& dialog) { placed = dialog.frameGeometry(); },

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(w.initWidth(), qint16(8160));
         QCOMPARE(w.initHeight(), qint16(6480));
         QCOMPARE(w.minimumSize(), QSize(536, 398));
-        QCOMPARE(f.state.sel_info[0], QStringLiteral("伺服器參數檔載入"));
+        QCOMPARE(f.state.sel_info[selinfo::kTitle], QStringLiteral("伺服器參數檔載入"));
     }
 
     // The caption over repeated loads: the suffix never accumulates, success clears it, a chooser
@@ -214,13 +214,13 @@ private Q_SLOTS:
         w.Dir1->setPath(f.records + "/other");
         inChooser(Chooser::CloseFrame);
         w.Command3_Click();
-        QCOMPARE(f.state.sel_info[2], f.folder.filePath("good.vxp"));
+        QCOMPARE(f.state.sel_info[selinfo::kFile], f.folder.filePath("good.vxp"));
         QCOMPARE(w.windowTitle(), good);
         QCOMPARE(w.Dir1->path(), f.records + "/other");
 
         inChooser(Chooser::Cancel);
         w.Command3_Click();
-        QCOMPARE(f.state.sel_info[1], QStringLiteral("3"));
+        QCOMPARE(f.state.sel_info[selinfo::kCode], selinfo::kCancelled);
         QCOMPARE(w.windowTitle(), good);
         QCOMPARE(boxes.texts().size(), 2);
     }
@@ -311,7 +311,7 @@ private Q_SLOTS:
         f.window->Command3_Click();
         if (loaded.isEmpty()) {
             // Refused by the chooser itself: nothing is loaded.
-            QCOMPARE(f.state.sel_info[1], QStringLiteral("5"));
+            QCOMPARE(f.state.sel_info[selinfo::kCode], selinfo::kOpenMode);
             QCOMPARE(f.window->windowTitle(), kDesign);
             QCOMPARE(boxes.texts(), QStringList{"選擇或輸入參數檔案名稱不存在"});
             return;
@@ -440,10 +440,10 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(boxes.texts().isEmpty());
-        QCOMPARE(f.state.sel_info[1], QStringLiteral("1"));
-        QCOMPARE(fsutil::nativePath(f.state.sel_info[2]), action == int(Chooser::PickListed)
-                                                              ? f.folder.rawPath(raw)
-                                                              : f.folder.filePath(shown).toUtf8());
+        QCOMPARE(f.state.sel_info[selinfo::kCode], selinfo::kSelected);
+        QCOMPARE(fsutil::nativePath(f.state.sel_info[selinfo::kFile]),
+                 action == int(Chooser::PickListed) ? f.folder.rawPath(raw)
+                                                    : f.folder.filePath(shown).toUtf8());
         QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath(shown));
         QCOMPARE(f.window->Dir1->path(), f.folder.filePath(loaded));
     }
@@ -494,7 +494,7 @@ private Q_SLOTS:
         modal::MessageBoxCollector boxes;
         inChooser(Chooser::Pick, "*.vxp");
         f.window->Command3_Click();
-        QCOMPARE(f.state.sel_info[2], f.folder.filePath("*.vxp"));
+        QCOMPARE(f.state.sel_info[selinfo::kFile], f.folder.filePath("*.vxp"));
         QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("*.vxp") + kSuffix);
         QCOMPARE(boxes.texts(), QStringList{kMessage});
         QCOMPARE(f.window->Dir1->path(), f.folder.path());
@@ -568,7 +568,7 @@ private Q_SLOTS:
         f.window->Form_Load(path);
         Replay& w = *f.window;
         QVERIFY(!chooserOpened);
-        QVERIFY(f.state.sel_info[0].isEmpty());
+        QVERIFY(f.state.sel_info[selinfo::kTitle].isEmpty());
         QCOMPARE(w.windowTitle(), kLoaded + path + (valid ? QString() : kSuffix));
         QCOMPARE(boxes.texts(), valid ? QStringList{} : QStringList{kMessage});
         QCOMPARE(w.Dir1->path(), valid ? f.records : f.folder.path());
@@ -590,7 +590,7 @@ private Q_SLOTS:
         f.window->Form_Load(f.folder.filePath("short.vxp"));
         inChooser(Chooser::Pick, "cfg.vxp");
         f.window->Command3_Click();
-        QCOMPARE(f.state.sel_info[2], f.folder.filePath("cfg.vxp"));
+        QCOMPARE(f.state.sel_info[selinfo::kFile], f.folder.filePath("cfg.vxp"));
         QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("cfg.vxp"));
         QCOMPARE(f.window->Dir1->path(), f.records);
         QCOMPARE(boxes.texts(), QStringList{kMessage});

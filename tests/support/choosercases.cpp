@@ -2,6 +2,8 @@
 
 #include "tempfolder.h"
 
+#include "common/programstate.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -95,8 +97,13 @@ void addMainButtonRows(const QStringList& only)
 
     const int yes = Yes;
     const int no = No;
-    const QString open = QStringLiteral("5");
+    // Modes, and result codes (also as modes, left from an earlier use).
+    const QString open = selinfo::kOpenMode;
+    const QString folder = selinfo::kFolderMode;
     const QString any = QString();
+    const QString selected = selinfo::kSelected;
+    const QString newFile = selinfo::kNew;
+    const QString cancelled = selinfo::kCancelled;
     const auto row = [&rows](const char* tag, const QString& mode, const QString& name, int button,
                              int answer, const QString& e1, const QString& e2, const QString& e3,
                              const QStringList& messages, bool closes) {
@@ -106,62 +113,64 @@ void addMainButtonRows(const QStringList& only)
     };
 
     // Open mode: "選擇" and "取消".
-    row("open/select existing", open, "cfg.vxp", Select, yes, "1", "%D/cfg.vxp", kEarlierFolder, {},
-        true);
-    row("open/select existing, other case", open, "CFG.VXP", Select, yes, "1", "%D/CFG.VXP",
+    row("open/select existing", open, "cfg.vxp", Select, yes, selected, "%D/cfg.vxp",
         kEarlierFolder, {}, true);
-    row("open/select missing", open, "none.vxp", Select, yes, "5", "%D/none.vxp", kEarlierFolder,
-        {kMissing}, false);
-    row("open/select adds no extension", open, "cfg", Select, yes, "5", "%D/cfg", kEarlierFolder,
-        {kMissing}, false);
-    row("open/select hidden file", open, ".hidden.vxp", Select, yes, "5", "%D/.hidden.vxp",
-        kEarlierFolder, {kMissing}, false);
-    row("open/select folder", open, "dir.vxp", Select, yes, "5", "%D/dir.vxp", kEarlierFolder,
-        {kMissing}, false);
-    row("open/select FIFO", open, "pipe.vxp", Select, yes, "5", "%D/pipe.vxp", kEarlierFolder,
-        {kMissing}, false);
-    row("open/select dangling link", open, "dangling.vxp", Select, yes, "5", "%D/dangling.vxp",
-        kEarlierFolder, {kMissing}, false);
-    row("open/select wildcard matching", open, "*.vxp", Select, yes, "1", "%D/*.vxp",
+    row("open/select existing, other case", open, "CFG.VXP", Select, yes, selected, "%D/CFG.VXP",
         kEarlierFolder, {}, true);
-    row("open/select wildcard matching nothing", open, "*.xyz", Select, yes, "5", "%D/*.xyz",
+    row("open/select missing", open, "none.vxp", Select, yes, open, "%D/none.vxp", kEarlierFolder,
+        {kMissing}, false);
+    row("open/select adds no extension", open, "cfg", Select, yes, open, "%D/cfg", kEarlierFolder,
+        {kMissing}, false);
+    row("open/select hidden file", open, ".hidden.vxp", Select, yes, open, "%D/.hidden.vxp",
         kEarlierFolder, {kMissing}, false);
-    row("open/select in a subfolder", open, "sub/inner.vxp", Select, yes, "1", "%D/sub/inner.vxp",
+    row("open/select folder", open, "dir.vxp", Select, yes, open, "%D/dir.vxp", kEarlierFolder,
+        {kMissing}, false);
+    row("open/select FIFO", open, "pipe.vxp", Select, yes, open, "%D/pipe.vxp", kEarlierFolder,
+        {kMissing}, false);
+    row("open/select dangling link", open, "dangling.vxp", Select, yes, open, "%D/dangling.vxp",
+        kEarlierFolder, {kMissing}, false);
+    row("open/select wildcard matching", open, "*.vxp", Select, yes, selected, "%D/*.vxp",
         kEarlierFolder, {}, true);
-    row("open/select dot dot", open, "..", Select, yes, "5", "%D/..", kEarlierFolder, {kMissing},
+    row("open/select wildcard matching nothing", open, "*.xyz", Select, yes, open, "%D/*.xyz",
+        kEarlierFolder, {kMissing}, false);
+    row("open/select in a subfolder", open, "sub/inner.vxp", Select, yes, selected,
+        "%D/sub/inner.vxp", kEarlierFolder, {}, true);
+    row("open/select dot dot", open, "..", Select, yes, open, "%D/..", kEarlierFolder, {kMissing},
         false);
-    row("open/select over-long name", open, QString(300, QLatin1Char('a')), Select, yes, "5",
+    row("open/select over-long name", open, QString(300, QLatin1Char('a')), Select, yes, open,
         "%D/" + QString(300, QLatin1Char('a')), kEarlierFolder, {kMissing}, false);
-    row("open/select empty", open, "", Select, yes, "5", kEarlierFile, kEarlierFolder, {kNoName},
+    row("open/select empty", open, "", Select, yes, open, kEarlierFile, kEarlierFolder, {kNoName},
         false);
-    row("open/select blanks", open, "  ", Select, yes, "5", "%D/  ", kEarlierFolder, {kMissing},
+    row("open/select blanks", open, "  ", Select, yes, open, "%D/  ", kEarlierFolder, {kMissing},
         false);
-    row("open/cancel with a name", open, "cfg.vxp", Cancel, yes, "3", "", kEarlierFolder, {}, true);
-    row("open/cancel empty", open, "", Cancel, yes, "3", "", kEarlierFolder, {}, true);
+    row("open/cancel with a name", open, "cfg.vxp", Cancel, yes, cancelled, "", kEarlierFolder, {},
+        true);
+    row("open/cancel empty", open, "", Cancel, yes, cancelled, "", kEarlierFolder, {}, true);
 
     // New-or-open mode: all three.
-    row("new-or-open/new missing", any, "new", New, yes, "0", "%D/new.vxp", kEarlierFolder, {},
+    row("new-or-open/new missing", any, "new", New, yes, newFile, "%D/new.vxp", kEarlierFolder, {},
         true);
-    row("new-or-open/new existing, Yes", any, "cfg.vxp", New, yes, "0", "%D/cfg.vxp",
+    row("new-or-open/new existing, Yes", any, "cfg.vxp", New, yes, newFile, "%D/cfg.vxp",
         kEarlierFolder, {kExists}, true);
     row("new-or-open/new existing, No", any, "cfg.vxp", New, no, "", "%D/cfg.vxp", kEarlierFolder,
         {kExists}, false);
-    row("new-or-open/new existing after extension, Yes", any, "cfg", New, yes, "0", "%D/cfg.vxp",
-        kEarlierFolder, {kExists}, true);
+    row("new-or-open/new existing after extension, Yes", any, "cfg", New, yes, newFile,
+        "%D/cfg.vxp", kEarlierFolder, {kExists}, true);
     row("new-or-open/new existing in other case, No", any, "other", New, no, "", "%D/other.vxp",
         kEarlierFolder, {kExists}, false);
-    row("new-or-open/new hidden file", any, ".hidden", New, yes, "0", "%D/.hidden.vxp",
+    row("new-or-open/new hidden file", any, ".hidden", New, yes, newFile, "%D/.hidden.vxp",
         kEarlierFolder, {}, true);
-    row("new-or-open/new folder", any, "dir", New, yes, "0", "%D/dir.vxp", kEarlierFolder, {},
+    row("new-or-open/new folder", any, "dir", New, yes, newFile, "%D/dir.vxp", kEarlierFolder, {},
         true);
-    row("new-or-open/new FIFO", any, "pipe", New, yes, "0", "%D/pipe.vxp", kEarlierFolder, {},
+    row("new-or-open/new FIFO", any, "pipe", New, yes, newFile, "%D/pipe.vxp", kEarlierFolder, {},
         true);
-    row("new-or-open/new wildcard, Yes", any, "*.vxp", New, yes, "0", "%D/*.vxp", kEarlierFolder,
-        {kExists}, true);
+    row("new-or-open/new wildcard, Yes", any, "*.vxp", New, yes, newFile, "%D/*.vxp",
+        kEarlierFolder, {kExists}, true);
     row("new-or-open/new empty", any, "", New, yes, "", kEarlierFile, kEarlierFolder, {kNoName},
         false);
-    row("new-or-open/new blanks", any, "  ", New, yes, "0", "%D/  .vxp", kEarlierFolder, {}, true);
-    row("new-or-open/select existing", any, "cfg.vxp", Select, yes, "1", "%D/cfg.vxp",
+    row("new-or-open/new blanks", any, "  ", New, yes, newFile, "%D/  .vxp", kEarlierFolder, {},
+        true);
+    row("new-or-open/select existing", any, "cfg.vxp", Select, yes, selected, "%D/cfg.vxp",
         kEarlierFolder, {}, true);
     row("new-or-open/select missing", any, "new.vxp", Select, yes, "", "%D/new.vxp", kEarlierFolder,
         {kMissing}, false);
@@ -169,23 +178,23 @@ void addMainButtonRows(const QStringList& only)
         kEarlierFolder, {kMissing}, false);
     row("new-or-open/select folder", any, "dir.vxp", Select, yes, "", "%D/dir.vxp", kEarlierFolder,
         {kMissing}, false);
-    row("new-or-open/select wildcard", any, "c?g.*", Select, yes, "1", "%D/c?g.*", kEarlierFolder,
-        {}, true);
+    row("new-or-open/select wildcard", any, "c?g.*", Select, yes, selected, "%D/c?g.*",
+        kEarlierFolder, {}, true);
     row("new-or-open/select empty", any, "", Select, yes, "", kEarlierFile, kEarlierFolder,
         {kNoName}, false);
-    row("new-or-open/cancel", any, "cfg.vxp", Cancel, yes, "3", "", kEarlierFolder, {}, true);
+    row("new-or-open/cancel", any, "cfg.vxp", Cancel, yes, cancelled, "", kEarlierFolder, {}, true);
 
     // A result code left from an earlier use is new-or-open mode, and stays when nothing closes.
-    row("left-over 1/new missing", "1", "new", New, yes, "0", "%D/new.vxp", kEarlierFolder, {},
-        true);
-    row("left-over 1/select missing", "1", "new.vxp", Select, yes, "1", "%D/new.vxp",
+    row("left-over 1/new missing", selected, "new", New, yes, newFile, "%D/new.vxp", kEarlierFolder,
+        {}, true);
+    row("left-over 1/select missing", selected, "new.vxp", Select, yes, selected, "%D/new.vxp",
         kEarlierFolder, {kMissing}, false);
-    row("left-over 3/cancel", "3", "", Cancel, yes, "3", "", kEarlierFolder, {}, true);
+    row("left-over 3/cancel", cancelled, "", Cancel, yes, cancelled, "", kEarlierFolder, {}, true);
 
     // Folder mode: entry 1 emptied, entry 3 tells the buttons apart, entry 2 never written.
-    row("folder/select", "4", "", Select, yes, "", kEarlierFile, "%D", {}, true);
-    row("folder/cancel", "4", "", Cancel, yes, "", kEarlierFile, "", {}, true);
-    row("folder/new (hidden)", "4", "", New, yes, "", kEarlierFile, kEarlierFolder, {}, true);
+    row("folder/select", folder, "", Select, yes, "", kEarlierFile, "%D", {}, true);
+    row("folder/cancel", folder, "", Cancel, yes, "", kEarlierFile, "", {}, true);
+    row("folder/new (hidden)", folder, "", New, yes, "", kEarlierFile, kEarlierFolder, {}, true);
 }
 
 void addExtensionRows(const QStringList& only)
