@@ -34,7 +34,7 @@ void checkEntries(const ParaData& data, bool ok)
             continue;
         }
         check(!keptSeen); // written entries come first
-        const QString text = paraText(value);
+        const QString text = parafile::fieldText(value);
         if (value.typeId() == QMetaType::Double) {
             const QByteArray latin = text.toLatin1();
             double back = 0;
@@ -56,15 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ParaData whole;
     whole.fill(kUntouched);
-    const bool wholeOk = readParaFields(bytes, whole);
+    const bool wholeOk = parafile::readFields(bytes, whole);
     checkEntries(whole, wholeOk);
 
     // The first two bytes pick where the prefix ends.
     const size_t split = size >= 2 ? ((size_t(data[0]) << 8) | data[1]) % (size + 1) : size;
     ParaData part;
     part.fill(kUntouched);
-    const bool partOk =
-        readParaFields(bytes.first(static_cast<qsizetype>(split)), part, ParaInput::Prefix);
+    const bool partOk = parafile::readFields(bytes.first(static_cast<qsizetype>(split)), part,
+                                             parafile::Input::Prefix);
     checkEntries(part, partOk);
     if (partOk) {
         check(wholeOk);

@@ -3,48 +3,50 @@
 #include <QRect>
 #include <QSize>
 
-#include <cmath>
-
 // Every window and control is designed in twips; 15 twips make one device-independent pixel.
 // High-DPI scaling is left to Qt.
 
-inline constexpr int kTwipsPerPixel = 15;
+namespace twips {
+
+inline constexpr int kPerPixel = 15;
 
 // A window's outer size is its client size plus the design frame: 60 twips at the left, right
 // and bottom, 450 at the top (frame and caption bar). Window managers draw frames of every size,
 // so the design frame is used everywhere to keep layout and minimum size the same.
-inline constexpr int kFrameLeftTwips = 60;
-inline constexpr int kFrameTopTwips = 450;
-inline constexpr int kFrameWidthTwips = 2 * kFrameLeftTwips;  // left + right
-inline constexpr int kFrameHeightTwips = kFrameTopTwips + 60; // caption bar + bottom
+inline constexpr int kFrameLeft = 60;
+inline constexpr int kFrameTop = 450;
+inline constexpr int kFrameWidth = 2 * kFrameLeft;  // left + right
+inline constexpr int kFrameHeight = kFrameTop + 60; // caption bar + bottom
 
-constexpr int twipsToPx(double twips)
+// Twips to pixels, rounded half away from zero; usable in constant expressions.
+constexpr int toPx(double value)
 {
-    // round half away from zero, usable in constant expressions
-    const double px = twips / kTwipsPerPixel;
+    const double px = value / kPerPixel;
     return static_cast<int>(px < 0 ? px - 0.5 : px + 0.5);
 }
 
-constexpr double pxToTwips(int px)
+// Pixels to twips.
+constexpr double fromPx(int px)
 {
-    return static_cast<double>(px) * kTwipsPerPixel;
+    return static_cast<double>(px) * kPerPixel;
 }
 
-inline QRect twipsRect(int left, int top, int width, int height)
+// A design rectangle, given in twips, in pixels.
+inline QRect rect(int left, int top, int width, int height)
 {
-    return QRect(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
+    return QRect(toPx(left), toPx(top), toPx(width), toPx(height));
 }
 
 // Outer size in twips of a window whose client area is `client` pixels.
-inline QSizeF outerTwipsFromClient(QSize client)
+inline QSizeF outerFromClient(QSize client)
 {
-    return QSizeF(pxToTwips(client.width()) + kFrameWidthTwips,
-                  pxToTwips(client.height()) + kFrameHeightTwips);
+    return QSizeF(fromPx(client.width()) + kFrameWidth, fromPx(client.height()) + kFrameHeight);
 }
 
 // Client size in pixels of a window whose outer size is `outer` twips.
-inline QSize clientFromOuterTwips(QSizeF outer)
+inline QSize clientFromOuter(QSizeF outer)
 {
-    return QSize(twipsToPx(outer.width() - kFrameWidthTwips),
-                 twipsToPx(outer.height() - kFrameHeightTwips));
+    return QSize(toPx(outer.width() - kFrameWidth), toPx(outer.height() - kFrameHeight));
 }
+
+} // namespace twips

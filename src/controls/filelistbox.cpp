@@ -26,54 +26,6 @@ private:
 
 } // namespace
 
-// ---- FileListModel ----------------------------------------------------------------------------
-
-FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
-
-void FileListModel::setNames(std::vector<QByteArray> names)
-{
-    beginResetModel();
-    m_names = std::move(names);
-    endResetModel();
-}
-
-QByteArray FileListModel::rawName(int row) const
-{
-    if (row < 0 || row >= count())
-        return {};
-    return m_names[static_cast<std::size_t>(row)];
-}
-
-QString FileListModel::displayName(int row) const
-{
-    if (row < 0 || row >= count())
-        return {};
-    return fsutil::displayName(m_names[static_cast<std::size_t>(row)]);
-}
-
-int FileListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant FileListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= count())
-        return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return displayName(index.row());
-    return {};
-}
-
-Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-// ---- FileListBox ------------------------------------------------------------------------------
-
 FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileListModel(this))
 {
     setModel(m_model);

@@ -15,13 +15,15 @@
 #include <iconv.h>
 #include <unistd.h>
 
+namespace parafile {
+
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD"; // U+FFFD
 constexpr std::string_view kDelimiters = ",\r\n";
 
-// The first piece of a file that readParameterFile() reads; each further piece doubles the size.
+// The first piece of a file that readFile() reads; each further piece doubles the size.
 constexpr qsizetype kFirstReadSize = 64 * 1024;
 
 // One field as it stands in the file, before decoding.
@@ -33,7 +35,7 @@ struct RawField
 
 struct Scan
 {
-    std::array<RawField, kParaFieldCount> fields{};
+    std::array<RawField, kFieldCount> fields{};
     int count = 0; // fields found, in order from the first
 };
 
@@ -45,14 +47,14 @@ bool isBlank(char c)
 // Splits `s` into the first 35 fields. Works on the bytes: every delimiter, blank and quote is an
 // ASCII byte, and neither UTF-8 nor Big5 ever uses such a byte inside a multi-byte character
 // (Big5 second bytes start at 0x40), so the split is the same in either encoding.
-Scan scanFields(std::string_view s, ParaInput input)
+Scan scanFields(std::string_view s, Input input)
 {
-    const bool whole = input == ParaInput::Whole;
+    const bool whole = input == Input::Whole;
     const size_t n = s.size();
     Scan scan;
     size_t p = s.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
 
-    while (scan.count < kParaFieldCount) {
+    while (scan.count < kFieldCount) {
         while (p < n && isBlank(s[p]))
             ++p;
         if (p == n)
@@ -82,7 +84,7 @@ Scan scanFields(std::string_view s, ParaInput input)
         // Consume the delimiter that ended the field; CR LF is one line end. Nothing after the
         // 35th field is consumed. When a prefix ends between CR and LF the next field cannot
         // begin, so the field count stays right once more input arrives and is scanned again.
-        if (scan.count < kParaFieldCount && p < n)
+        if (scan.count < kFieldCount && p < n)
             p += (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n') ? 2 : 1;
     }
     return scan;
@@ -145,7 +147,7 @@ private:
 };
 
 // The number an unquoted field stands for, if any: an optional minus sign, then digits with an
-// optional fraction and exponent, and only when paraText() gives the very same text back.
+// optional fraction and exponent, and only when fieldText() gives the very same text back.
 std::optional<double> fieldNumber(const QString& text)
 {
     if (text.isEmpty() || text.size() > 64)
@@ -159,7 +161,7 @@ std::optional<double> fieldNumber(const QString& text)
     const auto [ptr, ec] = std::from_chars(latin.constData(), end, value);
     if (ec != std::errc() || ptr != end || !std::isfinite(value))
         return std::nullopt;
-    if (paraText(value) != text)
+    if (fieldText(value) != text)
         return std::nullopt;
     return value;
 }
@@ -210,14 +212,14 @@ bool readUpTo(int fd, QByteArray& bytes, qsizetype size, bool& atEnd)
 
 } // namespace
 
-bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input, QByteArray* folderField)
+bool readFields(QByteArrayView bytes, ParaData& out, Input input, QByteArray* folderField)
 {
     const std::string_view s(bytes.data(), static_cast<size_t>(bytes.size()));
     const Scan scan = scanFields(s, input);
     if (folderField) {
         folderField->clear();
-        if (scan.count > kParaFolderEntry) {
-            const std::string_view folder = scan.fields[kParaFolderEntry].bytes;
+        if (scan.count > kFolderEntry) {
+            const std::string_view folder = scan.fields[kFolderEntry].bytes;
             *folderField = QByteArray(folder.data(), static_cast<qsizetype>(folder.size()));
         }
     }
@@ -239,10 +241,10 @@ bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input, QByteA
                                     : big5->decode(field.bytes);
         out[static_cast<size_t>(i)] = fieldValue(field, text);
     }
-    return scan.count == kParaFieldCount;
+    return scan.count == kFieldCount;
 }
 
-bool readParameterFileNative(const QByteArray& name, ParaData& out, QByteArray* folderField)
+bool readFile(const QByteArray& name, ParaData& out, QByteArray* folderField)
 {
     if (folderField)
         folderField->clear();
@@ -263,9 +265,9 @@ bool readParameterFileNative(const QByteArray& name, ParaData& out, QByteArray* 
         if (atEnd)
             break;
         const std::string_view s(bytes.constData(), static_cast<size_t>(bytes.size()));
-        if (scanFields(s, ParaInput::Prefix).count == kParaFieldCount)
+        if (scanFields(s, Input::Prefix).count == kFieldCount)
             break;
-        if (size >= kParaReadLimit) {
+        if (size >= kReadLimit) {
             // A file of exactly the limit still counts as whole.
             char probe;
             ssize_t got;
@@ -277,12 +279,12 @@ bool readParameterFileNative(const QByteArray& name, ParaData& out, QByteArray* 
             atEnd = got == 0;
             break;
         }
-        size = std::min(size * 2, kParaReadLimit);
+        size = std::min(size * 2, kReadLimit);
     }
-    return readParaFields(bytes, out, atEnd ? ParaInput::Whole : ParaInput::Prefix, folderField);
+    return readFields(bytes, out, atEnd ? Input::Whole : Input::Prefix, folderField);
 }
 
-QString paraText(const QVariant& value)
+QString fieldText(const QVariant& value)
 {
     if (!value.isValid())
         return {};
@@ -294,3 +296,5 @@ QString paraText(const QVariant& value)
         return value.toString();
     }
 }
+
+} // namespace parafile

@@ -21,9 +21,9 @@
 //   delimiter is ignored ("abc"def reads as abc). A quoted field is always text, even "12" or "".
 // - Any other field runs to the next comma or line end; trailing blanks are dropped. An empty
 //   (or all-blank) field is empty: an invalid QVariant.
-// - An unquoted field becomes a number (a double) only when paraText() of that number gives the
+// - An unquoted field becomes a number (a double) only when fieldText() of that number gives the
 //   field back exactly: 12, -3, 1.5, 2024 are numbers; 007, +3, 1.50, 1e5, 0x10, inf stay text. So
-//   paraText() of any entry is always the text that was in the file, and a folder named 2024 or
+//   fieldText() of any entry is always the text that was in the file, and a folder named 2024 or
 //   007 comes back unchanged. Windows' #TRUE#, #NULL# and date literals are kept as text.
 // - The 35th field may end at the end of the input without a line end. The input running out
 //   before the 35th field begins, or inside a quoted field whose closing quote never comes, is a
@@ -34,17 +34,19 @@
 // not valid Big5 either become U+FFFD. The decision looks only at the values read, never at what
 // follows the 35th field.
 
+namespace parafile {
+
 // Number of fields read from a parameter file.
-inline constexpr int kParaFieldCount = static_cast<int>(std::tuple_size_v<ParaData>);
+inline constexpr int kFieldCount = static_cast<int>(std::tuple_size_v<ParaData>);
 // The entry of the recording folder (the 22nd field).
-inline constexpr int kParaFolderEntry = 21;
+inline constexpr int kFolderEntry = 21;
 
 // The most bytes of a parameter file that are ever read. A file whose 35 fields do not end
 // within this prefix is an incorrect parameter file.
-inline constexpr qsizetype kParaReadLimit = 4 * 1024 * 1024;
+inline constexpr qsizetype kReadLimit = 4 * 1024 * 1024;
 
-// Whether the bytes handed to readParaFields() are the whole file or only its first part.
-enum class ParaInput
+// Whether the bytes handed to readFields() are the whole file or only its first part.
+enum class Input
 {
     Whole,  // the end of the bytes is the end of the file
     Prefix, // more may follow: a field that touches the end of the bytes is not complete
@@ -59,20 +61,21 @@ enum class ParaInput
 // (without quotes or the blanks around an unquoted value, not decoded), or is emptied when the
 // input ends before that field. The folder named there may be a name on disk in either encoding,
 // or in neither, whatever the other fields hold; the caller decides with these bytes.
-bool readParaFields(QByteArrayView bytes, ParaData& out, ParaInput input = ParaInput::Whole,
-                    QByteArray* folderField = nullptr);
+bool readFields(QByteArrayView bytes, ParaData& out, Input input = Input::Whole,
+                QByteArray* folderField = nullptr);
 
 // Reads the parameter file named by the bytes `nativePath` (fsutil::nativePath) into `out`, as
-// readParaFields(). Never blocks and never throws: returns false, with `out` unchanged, when the
+// readFields(). Never blocks and never throws: returns false, with `out` unchanged, when the
 // path names no regular file (missing, a folder, a FIFO, a device, a socket, a wildcard pattern
 // that names no file, a path holding a NUL character) or the file cannot be opened or read;
-// returns false after storing the fields read when the file ends, or the first kParaReadLimit
+// returns false after storing the fields read when the file ends, or the first kReadLimit
 // bytes end, before the 35th field. Symbolic links are followed. The file is read in growing
 // pieces until its 35 fields are complete.
-bool readParameterFileNative(const QByteArray& nativePath, ParaData& out,
-                             QByteArray* folderField = nullptr);
+bool readFile(const QByteArray& nativePath, ParaData& out, QByteArray* folderField = nullptr);
 
 // An entry as text: a number printed the shortest way that reads back as the same number, without
 // an exponent from 1e-6 up to 1e21 (12 -> "12", 1.5 -> "1.5", -0.25 -> "-0.25", -0 -> "0"); text
 // as it is; an empty entry as "".
-QString paraText(const QVariant& value);
+QString fieldText(const QVariant& value);
+
+} // namespace parafile

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace resize {
+namespace resizerule {
 
 Step pass(const Input& in)
 {
@@ -51,4 +51,4 @@ Outcome apply(const Input& in)
     return out;
 }
 
-} // namespace resize
+} // namespace resizerule

@@ -11,7 +11,7 @@
 // 700, its width the outer width less its left and 350. Height and width are handled
 // independently; a dimension under its minimum is set back to the minimum and the area is fitted
 // in the pass that setting raises.
-namespace resize {
+namespace resizerule {
 
 enum class WindowState
 {
@@ -59,4 +59,4 @@ struct Outcome
 };
 Outcome apply(const Input& in);
 
-} // namespace resize
+} // namespace resizerule

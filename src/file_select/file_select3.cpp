@@ -43,7 +43,7 @@ file_select3::file_select3(SelInfo& sel_info, QWidget* owner) : QDialog(owner), 
 {
     setWindowTitle(QStringLiteral("參數檔選擇"));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(twipsToPx(4770), twipsToPx(3480));
+    setFixedSize(twips::toPx(4770), twips::toPx(3480));
 
     createControls();
     showProcessFolder();
@@ -66,27 +66,27 @@ file_select3::file_select3(SelInfo& sel_info, QWidget* owner) : QDialog(owner), 
 void file_select3::createControls()
 {
     Label1[0] = place(new QLabel(QStringLiteral("選擇磁碟"), this), "Label1_0",
-                      twipsRect(180, 225, 915, 240));
-    Drive1 = place(new DriveListBox(this), "Drive1", twipsRect(135, 450, 1830, 300));
+                      twips::rect(180, 225, 915, 240));
+    Drive1 = place(new DriveListBox(this), "Drive1", twips::rect(135, 450, 1830, 300));
     Label1[1] = place(new QLabel(QStringLiteral("選擇路徑"), this), "Label1_1",
-                      twipsRect(180, 855, 915, 240));
-    Dir1 = place(new FolderListBox(this), "Dir1", twipsRect(120, 1110, 1845, 1350));
+                      twips::rect(180, 855, 915, 240));
+    Dir1 = place(new FolderListBox(this), "Dir1", twips::rect(120, 1110, 1845, 1350));
     Label1[2] = place(new QLabel(QStringLiteral("檔案清單"), this), "Label1_2",
-                      twipsRect(2160, 225, 915, 240));
-    File1 = place(new FileListBox(this), "File1", twipsRect(2160, 450, 2355, 1830));
-    Cmd_Add =
-        makeButton(this, QStringLiteral("新增資料夾"), "Cmd_Add", twipsRect(2205, 495, 1050, 420));
-    Cmd_Del =
-        makeButton(this, QStringLiteral("刪除資料夾"), "Cmd_Del", twipsRect(2205, 1440, 1050, 420));
+                      twips::rect(2160, 225, 915, 240));
+    File1 = place(new FileListBox(this), "File1", twips::rect(2160, 450, 2355, 1830));
+    Cmd_Add = makeButton(this, QStringLiteral("新增資料夾"), "Cmd_Add",
+                         twips::rect(2205, 495, 1050, 420));
+    Cmd_Del = makeButton(this, QStringLiteral("刪除資料夾"), "Cmd_Del",
+                         twips::rect(2205, 1440, 1050, 420));
     Label1[3] = place(new QLabel(QStringLiteral("檔案名稱:"), this), "Label1_3",
-                      twipsRect(270, 2610, 915, 240));
-    Text1 = place(new QLineEdit(this), "Text1", twipsRect(1125, 2565, 3390, 285));
+                      twips::rect(270, 2610, 915, 240));
+    Text1 = place(new QLineEdit(this), "Text1", twips::rect(1125, 2565, 3390, 285));
     Command1[0] =
-        makeButton(this, QStringLiteral("新增"), "Command1_0", twipsRect(795, 2985, 1095, 375));
+        makeButton(this, QStringLiteral("新增"), "Command1_0", twips::rect(795, 2985, 1095, 375));
     Command1[1] =
-        makeButton(this, QStringLiteral("選擇"), "Command1_1", twipsRect(2115, 3000, 1095, 375));
+        makeButton(this, QStringLiteral("選擇"), "Command1_1", twips::rect(2115, 3000, 1095, 375));
     Command1[2] =
-        makeButton(this, QStringLiteral("取消"), "Command1_2", twipsRect(3435, 3000, 1095, 375));
+        makeButton(this, QStringLiteral("取消"), "Command1_2", twips::rect(3435, 3000, 1095, 375));
 
     // The file list lies above the two folder buttons, which it covers while it is shown.
     File1->raise();
@@ -156,7 +156,8 @@ void file_select3::placeOverOwner()
     const QRect screenArea = screen ? screen->availableGeometry() : QRect();
 
     // The outer size counts the design frame, whatever frame the window manager draws.
-    const QSize outer = size() + QSize(twipsToPx(kFrameWidthTwips), twipsToPx(kFrameHeightTwips));
+    const QSize outer =
+        size() + QSize(twips::toPx(twips::kFrameWidth), twips::toPx(twips::kFrameHeight));
     move(chooser::centredTopLeft(outer, ownerShown ? owner->frameGeometry() : screenArea,
                                  screenArea));
 }

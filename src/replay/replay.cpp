@@ -126,7 +126,7 @@ void Replay::createControls()
 {
     setObjectName(QStringLiteral("Replay"));
     setCaption(kDesignCaption);
-    resize(twipsToPx(8040), twipsToPx(5970));
+    resize(twips::toPx(8040), twips::toPx(5970));
 
     // Created in tab order, so the focus chain follows the design without further work.
     txtRecFile = new QLineEdit(this);
@@ -224,36 +224,36 @@ void Replay::createControls()
     makeSpeed(16, QStringLiteral("16"));
 
     // Design rectangles, twips.
-    txtRecFile->setGeometry(twipsRect(2895, 930, 4890, 315));
-    Label1[0]->setGeometry(twipsRect(2880, 90, 1005, 195));
-    Label1[1]->setGeometry(twipsRect(2880, 360, 1005, 195));
-    Label1[2]->setGeometry(twipsRect(2880, 630, 1005, 195));
-    Drive1->setGeometry(twipsRect(1215, 480, 1455, 300));
-    Dir1->setGeometry(twipsRect(135, 1110, 2535, 1140));
-    File1->setGeometry(twipsRect(135, 3360, 2535, 1890));
-    Label1[3]->setGeometry(twipsRect(135, 165, 1005, 195));
-    Label1[4]->setGeometry(twipsRect(135, 525, 1005, 195));
-    Label1[5]->setGeometry(twipsRect(135, 840, 1005, 195));
-    Label1[6]->setGeometry(twipsRect(135, 3090, 1005, 195));
-    Command1[0]->setGeometry(twipsRect(135, 5475, 1185, 285));
-    Label9[2]->setGeometry(twipsRect(3960, 630, 2175, 240));
-    Label9[1]->setGeometry(twipsRect(3960, 360, 2175, 240));
-    Label9[0]->setGeometry(twipsRect(3960, 90, 2175, 240));
-    Command3->setGeometry(twipsRect(1260, 120, 1395, 285));
-    DTPicker1->setGeometry(twipsRect(1350, 2325, 1320, 285));
-    Label1[8]->setGeometry(twipsRect(135, 2370, 1005, 195));
-    Label1[9]->setGeometry(twipsRect(135, 2730, 1005, 195));
-    Combo1->setGeometry(twipsRect(1350, 2685, 690, 300));
-    Command2->setGeometry(twipsRect(1350, 3045, 1320, 285));
-    Check1->setGeometry(twipsRect(6270, 90, 1185, 240));
-    Command1[1]->setGeometry(twipsRect(1530, 5475, 1140, 285));
-    MediaPlayBack1->setGeometry(twipsRect(2865, 1440, 4935, 4320));
-    Option1[2]->setGeometry(twipsRect(6510, 585, 300, 285));
-    Option1[1]->setGeometry(twipsRect(6225, 585, 300, 285));
-    Option1[4]->setGeometry(twipsRect(6810, 585, 300, 285));
-    Option1[8]->setGeometry(twipsRect(7110, 585, 300, 285));
-    Label1[7]->setGeometry(twipsRect(6240, 375, 1470, 195));
-    Option1[16]->setGeometry(twipsRect(7410, 585, 300, 285));
+    txtRecFile->setGeometry(twips::rect(2895, 930, 4890, 315));
+    Label1[0]->setGeometry(twips::rect(2880, 90, 1005, 195));
+    Label1[1]->setGeometry(twips::rect(2880, 360, 1005, 195));
+    Label1[2]->setGeometry(twips::rect(2880, 630, 1005, 195));
+    Drive1->setGeometry(twips::rect(1215, 480, 1455, 300));
+    Dir1->setGeometry(twips::rect(135, 1110, 2535, 1140));
+    File1->setGeometry(twips::rect(135, 3360, 2535, 1890));
+    Label1[3]->setGeometry(twips::rect(135, 165, 1005, 195));
+    Label1[4]->setGeometry(twips::rect(135, 525, 1005, 195));
+    Label1[5]->setGeometry(twips::rect(135, 840, 1005, 195));
+    Label1[6]->setGeometry(twips::rect(135, 3090, 1005, 195));
+    Command1[0]->setGeometry(twips::rect(135, 5475, 1185, 285));
+    Label9[2]->setGeometry(twips::rect(3960, 630, 2175, 240));
+    Label9[1]->setGeometry(twips::rect(3960, 360, 2175, 240));
+    Label9[0]->setGeometry(twips::rect(3960, 90, 2175, 240));
+    Command3->setGeometry(twips::rect(1260, 120, 1395, 285));
+    DTPicker1->setGeometry(twips::rect(1350, 2325, 1320, 285));
+    Label1[8]->setGeometry(twips::rect(135, 2370, 1005, 195));
+    Label1[9]->setGeometry(twips::rect(135, 2730, 1005, 195));
+    Combo1->setGeometry(twips::rect(1350, 2685, 690, 300));
+    Command2->setGeometry(twips::rect(1350, 3045, 1320, 285));
+    Check1->setGeometry(twips::rect(6270, 90, 1185, 240));
+    Command1[1]->setGeometry(twips::rect(1530, 5475, 1140, 285));
+    MediaPlayBack1->setGeometry(twips::rect(2865, 1440, 4935, 4320));
+    Option1[2]->setGeometry(twips::rect(6510, 585, 300, 285));
+    Option1[1]->setGeometry(twips::rect(6225, 585, 300, 285));
+    Option1[4]->setGeometry(twips::rect(6810, 585, 300, 285));
+    Option1[8]->setGeometry(twips::rect(7110, 585, 300, 285));
+    Label1[7]->setGeometry(twips::rect(6240, 375, 1470, 195));
+    Option1[16]->setGeometry(twips::rect(7410, 585, 300, 285));
 
     // Explicit focus chain in the design's tab order (labels take no focus).
     const QList<QWidget*> chain = {txtRecFile,  Drive1,         Dir1,       File1,      Command1[0],
@@ -323,12 +323,12 @@ void Replay::Form_Load(const std::optional<QString>& parameterFile)
     init_height = static_cast<qint16>(qRound(outer.height()));
     init_width = static_cast<qint16>(qRound(outer.width()));
     // Window managers get the minimum too, so that they do not offer smaller sizes at all.
-    setMinimumSize(clientFromOuterTwips(QSizeF(init_width, init_height)));
+    setMinimumSize(twips::clientFromOuter(QSizeF(init_width, init_height)));
 }
 
 QSizeF Replay::outerSizeTwips() const
 {
-    return outerTwipsFromClient(size());
+    return twips::outerFromClient(size());
 }
 
 void Replay::resizeEvent(QResizeEvent* event)
@@ -346,25 +346,25 @@ void Replay::changeEvent(QEvent* event)
 
 void Replay::Form_Resize()
 {
-    resize::Input in;
+    resizerule::Input in;
     if (windowState() & Qt::WindowMinimized)
-        in.state = resize::WindowState::Minimized;
+        in.state = resizerule::WindowState::Minimized;
     else if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        in.state = resize::WindowState::Maximized;
+        in.state = resizerule::WindowState::Maximized;
     const QSizeF outer = outerSizeTwips();
     in.outerWidth = static_cast<float>(outer.width());
     in.outerHeight = static_cast<float>(outer.height());
     in.minWidth = init_width;
     in.minHeight = init_height;
-    in.areaLeft = static_cast<float>(pxToTwips(MediaPlayBack1->x()));
-    in.areaTop = static_cast<float>(pxToTwips(MediaPlayBack1->y()));
+    in.areaLeft = static_cast<float>(twips::fromPx(MediaPlayBack1->x()));
+    in.areaTop = static_cast<float>(twips::fromPx(MediaPlayBack1->y()));
 
-    const resize::Outcome out = resize::apply(in);
+    const resizerule::Outcome out = resizerule::apply(in);
     if (out.areaWidth || out.areaHeight) {
         const int w =
-            out.areaWidth ? std::max(0, twipsToPx(*out.areaWidth)) : MediaPlayBack1->width();
+            out.areaWidth ? std::max(0, twips::toPx(*out.areaWidth)) : MediaPlayBack1->width();
         const int h =
-            out.areaHeight ? std::max(0, twipsToPx(*out.areaHeight)) : MediaPlayBack1->height();
+            out.areaHeight ? std::max(0, twips::toPx(*out.areaHeight)) : MediaPlayBack1->height();
         MediaPlayBack1->resize(w, h);
     }
     setOuterSizeTwips(out.windowWidth, out.windowHeight);
@@ -377,7 +377,7 @@ void Replay::setOuterSizeTwips(std::optional<float> width, std::optional<float> 
     // The pass for the new size has already been folded into the outcome; the resize event that
     // follows runs the rule once more for the same size and changes nothing.
     const QSizeF outer = outerSizeTwips();
-    const QSize client = clientFromOuterTwips(
+    const QSize client = twips::clientFromOuter(
         QSizeF(width ? *width : outer.width(), height ? *height : outer.height()));
     resize(client);
 }
@@ -427,8 +427,8 @@ void Replay::loadParameterFile(const QString& path)
 // then holds that path. An empty field, or one that names no folder, leaves the lists as they are.
 void Replay::openRecordingFolder()
 {
-    QVariant& entry = m_state.para_data[kParaFolderEntry];
-    const QString text = paraText(entry);
+    QVariant& entry = m_state.para_data[parafile::kFolderEntry];
+    const QString text = parafile::fieldText(entry);
     if (text.isEmpty())
         return;
     const QString exact = fsutil::pathFromNative(m_folderField);
@@ -443,8 +443,7 @@ bool Replay::para_read(const QString& para_fname)
 {
     // The chooser accepts a name in any letter case; the file read is the one its existence test
     // matched (the exact name first, otherwise the first match in listing order).
-    if (readParameterFileNative(fsutil::matchingFile(para_fname), m_state.para_data,
-                                &m_folderField))
+    if (parafile::readFile(fsutil::matchingFile(para_fname), m_state.para_data, &m_folderField))
         return true;
     messages::showMessage(this, kBadFileMessage);
     return false;

@@ -35,7 +35,7 @@ ParaData oldData()
 QByteArrayList plainFields(const QMap<int, QByteArray>& replace = {})
 {
     QByteArrayList fields;
-    for (int i = 0; i < kParaFieldCount; ++i)
+    for (int i = 0; i < parafile::kFieldCount; ++i)
         fields << replace.value(i, "a" + QByteArray::number(i + 1));
     return fields;
 }
@@ -44,7 +44,7 @@ QByteArrayList plainFields(const QMap<int, QByteArray>& replace = {})
 Values plainValues(const QMap<int, QVariant>& replace = {})
 {
     Values values;
-    for (int i = 0; i < kParaFieldCount; ++i)
+    for (int i = 0; i < parafile::kFieldCount; ++i)
         values << replace.value(i, QStringLiteral("a%1").arg(i + 1));
     return values;
 }
@@ -53,7 +53,7 @@ Values plainValues(const QMap<int, QVariant>& replace = {})
 Values plainValuesUpTo(int count)
 {
     Values values = plainValues();
-    for (int i = count; i < kParaFieldCount; ++i)
+    for (int i = count; i < parafile::kFieldCount; ++i)
         values[i] = oldValue();
     return values;
 }
@@ -101,7 +101,7 @@ QString createSocket(const QString& path)
 // The reader takes the bytes of a path; the paths made here are valid UTF-8.
 bool readParameterFile(const QString& path, ParaData& out)
 {
-    return readParameterFileNative(QFile::encodeName(path), out);
+    return parafile::readFile(QFile::encodeName(path), out);
 }
 
 long maxResidentKiB()
@@ -143,7 +143,7 @@ private Q_SLOTS:
             << plainValues({{21, QStringLiteral("D:\\rec,old")}});
         Values shifted =
             plainValues({{21, QStringLiteral("D:\\rec")}, {22, QStringLiteral("old")}});
-        for (int i = 23; i < kParaFieldCount; ++i)
+        for (int i = 23; i < parafile::kFieldCount; ++i)
             shifted[i] = QStringLiteral("a%1").arg(i); // a23 .. a34 move one place on
         QTest::newRow("unquoted comma ends the field")
             << lines(plainFields({{21, "D:\\rec,old"}})) << true << shifted;
@@ -226,18 +226,19 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(bool, ok);
         QFETCH(Values, expected);
-        QCOMPARE(expected.size(), kParaFieldCount);
+        QCOMPARE(expected.size(), parafile::kFieldCount);
 
         ParaData data = oldData();
-        QCOMPARE(readParaFields(content, data), ok);
-        for (int i = 0; i < kParaFieldCount; ++i) {
+        QCOMPARE(parafile::readFields(content, data), ok);
+        for (int i = 0; i < parafile::kFieldCount; ++i) {
             const QVariant& got = data[static_cast<size_t>(i)];
-            QVERIFY2(got == expected[i] && got.typeId() == expected[i].typeId(),
-                     qPrintable(QStringLiteral("entry %1: got %2 (%3), expected %4 (%5)")
-                                    .arg(i)
-                                    .arg(paraText(got), QString::fromLatin1(got.typeName()),
-                                         paraText(expected[i]),
-                                         QString::fromLatin1(expected[i].typeName()))));
+            QVERIFY2(
+                got == expected[i] && got.typeId() == expected[i].typeId(),
+                qPrintable(QStringLiteral("entry %1: got %2 (%3), expected %4 (%5)")
+                               .arg(i)
+                               .arg(parafile::fieldText(got), QString::fromLatin1(got.typeName()),
+                                    parafile::fieldText(expected[i]),
+                                    QString::fromLatin1(expected[i].typeName()))));
         }
     }
 
@@ -284,11 +285,11 @@ private Q_SLOTS:
         QFETCH(QVariant, expected);
 
         ParaData data = oldData();
-        QVERIFY(readParaFields(lines(plainFields({{21, field}})), data));
+        QVERIFY(parafile::readFields(lines(plainFields({{21, field}})), data));
         QCOMPARE(data[21].typeId(), expected.typeId());
         QCOMPARE(data[21], expected);
         if (!field.startsWith('"'))
-            QCOMPARE(paraText(data[21]), QString::fromUtf8(field).trimmed());
+            QCOMPARE(parafile::fieldText(data[21]), QString::fromUtf8(field).trimmed());
     }
 
     void textOfEntries_data()
@@ -314,7 +315,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, value);
         QFETCH(QString, text);
-        QCOMPARE(paraText(value), text);
+        QCOMPARE(parafile::fieldText(value), text);
     }
 
     // UTF-8 or Big5, decided on the values read and on nothing after them.
@@ -359,9 +360,9 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(QString, first);
         ParaData data = oldData();
-        QVERIFY(readParaFields(content, data));
-        QCOMPARE(paraText(data[21]), folder);
-        QCOMPARE(paraText(data[0]), first);
+        QVERIFY(parafile::readFields(content, data));
+        QCOMPARE(parafile::fieldText(data[21]), folder);
+        QCOMPARE(parafile::fieldText(data[0]), first);
     }
 
     // The recording folder's field is also handed on as its own bytes, undecoded, whatever
@@ -405,12 +406,12 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         ParaData data = oldData();
         QByteArray field = "left from before";
-        QCOMPARE(readParaFields(content, data, ParaInput::Whole, &field), ok);
+        QCOMPARE(parafile::readFields(content, data, parafile::Input::Whole, &field), ok);
         QCOMPARE(field, bytes);
         if (folder.isNull())
-            QVERIFY(paraText(data[21]) != QString::fromUtf8(bytes));
+            QVERIFY(parafile::fieldText(data[21]) != QString::fromUtf8(bytes));
         else
-            QCOMPARE(paraText(data[21]), folder);
+            QCOMPARE(parafile::fieldText(data[21]), folder);
     }
 
     // A prefix of a file never reads differently from the whole file: either it is found
@@ -429,10 +430,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         ParaData whole = oldData();
-        const bool wholeOk = readParaFields(content, whole);
+        const bool wholeOk = parafile::readFields(content, whole);
         for (qsizetype length = 0; length <= content.size(); ++length) {
             ParaData part = oldData();
-            if (readParaFields(content.first(length), part, ParaInput::Prefix)) {
+            if (parafile::readFields(content.first(length), part, parafile::Input::Prefix)) {
                 QVERIFY2(wholeOk, qPrintable(QStringLiteral("prefix of %1").arg(length)));
                 QVERIFY2(dataValues(part) == dataValues(whole),
                          qPrintable(QStringLiteral("prefix of %1").arg(length)));
@@ -499,7 +500,7 @@ private Q_SLOTS:
         ParaData data = oldData();
         QCOMPARE(readParameterFile(path, data), ok);
         if (ok)
-            QCOMPARE(paraText(data[21]), QStringLiteral("D:\\rec"));
+            QCOMPARE(parafile::fieldText(data[21]), QStringLiteral("D:\\rec"));
         else
             QVERIFY(dataValues(data) == dataValues(oldData()));
     }
@@ -513,11 +514,11 @@ private Q_SLOTS:
         // The folder cannot remove a name that is not valid UTF-8 itself.
         const auto removeFile = qScopeGuard([&] { ::unlink(name.constData()); });
         ParaData data = oldData();
-        QVERIFY(readParameterFileNative(name, data));
-        QCOMPARE(paraText(data[21]), QStringLiteral("D:\\rec"));
+        QVERIFY(parafile::readFile(name, data));
+        QCOMPARE(parafile::fieldText(data[21]), QStringLiteral("D:\\rec"));
 
         data = oldData();
-        QVERIFY(!readParameterFileNative(name + '\0' + "x", data));
+        QVERIFY(!parafile::readFile(name + '\0' + "x", data));
         QVERIFY(dataValues(data) == dataValues(oldData()));
     }
 
@@ -570,12 +571,13 @@ private Q_SLOTS:
         QTest::newRow("34 fields then 1 GiB of zeros")
             << lines(plainFields().mid(0, 34)) << gib << false << plainValuesUpTo(34);
         QTest::newRow("35th field ends past the limit")
-            << lines(plainFields().mid(0, 34)) << qint64(kParaReadLimit) + 10 << false
+            << lines(plainFields().mid(0, 34)) << qint64(parafile::kReadLimit) + 10 << false
             << plainValuesUpTo(34);
         Values zeros = plainValues();
-        zeros[34] = QString(kParaReadLimit - lines(plainFields().mid(0, 34)).size(), QChar(0));
+        zeros[34] =
+            QString(parafile::kReadLimit - lines(plainFields().mid(0, 34)).size(), QChar(0));
         QTest::newRow("35th field ends exactly at the limit and the end of the file")
-            << lines(plainFields().mid(0, 34)) << qint64(kParaReadLimit) << true << zeros;
+            << lines(plainFields().mid(0, 34)) << qint64(parafile::kReadLimit) << true << zeros;
     }
     void readLargeFile()
     {

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-using resize::Input;
-using resize::WindowState;
+using resizerule::Input;
+using resizerule::WindowState;
 
 namespace {
 
@@ -56,7 +56,7 @@ private Q_SLOTS:
     {
         QFETCH(float, width);
         QFETCH(float, height);
-        const resize::Step step = resize::pass(designWindow(width, height));
+        const resizerule::Step step = resizerule::pass(designWindow(width, height));
         QTEST(orNone(step.windowWidth), "windowWidth");
         QTEST(orNone(step.windowHeight), "windowHeight");
         QTEST(orNone(step.areaWidth), "areaWidth");
@@ -98,8 +98,8 @@ private Q_SLOTS:
         QFETCH(int, state);
         QFETCH(float, width);
         QFETCH(float, height);
-        const resize::Outcome out =
-            resize::apply(designWindow(width, height, static_cast<WindowState>(state)));
+        const resizerule::Outcome out =
+            resizerule::apply(designWindow(width, height, static_cast<WindowState>(state)));
         QTEST(orNone(out.windowWidth), "windowWidth");
         QTEST(orNone(out.windowHeight), "windowHeight");
         QTEST(orNone(out.areaWidth), "areaWidth");
@@ -112,7 +112,7 @@ private Q_SLOTS:
         Input in = designWindow(3000, 2000);
         in.minWidth = 0;
         in.minHeight = 0;
-        const resize::Outcome out = resize::apply(in);
+        const resizerule::Outcome out = resizerule::apply(in);
         QVERIFY(!out.windowWidth && !out.windowHeight);
         QCOMPARE(orNone(out.areaWidth), -215.f);
         QCOMPARE(orNone(out.areaHeight), -140.f);
@@ -124,7 +124,7 @@ private Q_SLOTS:
         Input in = designWindow(10000, 8000);
         in.areaLeft = 1000;
         in.areaTop = 500;
-        const resize::Outcome out = resize::apply(in);
+        const resizerule::Outcome out = resizerule::apply(in);
         QCOMPARE(orNone(out.areaWidth), 8650.f);
         QCOMPARE(orNone(out.areaHeight), 6800.f);
     }

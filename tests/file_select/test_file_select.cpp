@@ -976,19 +976,19 @@ void TestFileSelect::layout()
         QRect rect;
     };
     const Design design[] = {
-        {"Label1_0", "選擇磁碟", twipsRect(180, 225, 915, 240)},
-        {"Drive1", nullptr, twipsRect(135, 450, 1830, 300)},
-        {"Label1_1", "選擇路徑", twipsRect(180, 855, 915, 240)},
-        {"Dir1", nullptr, twipsRect(120, 1110, 1845, 1350)},
-        {"Label1_2", "檔案清單", twipsRect(2160, 225, 915, 240)},
-        {"File1", nullptr, twipsRect(2160, 450, 2355, 1830)},
-        {"Cmd_Add", "新增資料夾", twipsRect(2205, 495, 1050, 420)},
-        {"Cmd_Del", "刪除資料夾", twipsRect(2205, 1440, 1050, 420)},
-        {"Label1_3", "檔案名稱:", twipsRect(270, 2610, 915, 240)},
-        {"Text1", "", twipsRect(1125, 2565, 3390, 285)},
-        {"Command1_0", "新增", twipsRect(795, 2985, 1095, 375)},
-        {"Command1_1", "選擇", twipsRect(2115, 3000, 1095, 375)},
-        {"Command1_2", "取消", twipsRect(3435, 3000, 1095, 375)},
+        {"Label1_0", "選擇磁碟", twips::rect(180, 225, 915, 240)},
+        {"Drive1", nullptr, twips::rect(135, 450, 1830, 300)},
+        {"Label1_1", "選擇路徑", twips::rect(180, 855, 915, 240)},
+        {"Dir1", nullptr, twips::rect(120, 1110, 1845, 1350)},
+        {"Label1_2", "檔案清單", twips::rect(2160, 225, 915, 240)},
+        {"File1", nullptr, twips::rect(2160, 450, 2355, 1830)},
+        {"Cmd_Add", "新增資料夾", twips::rect(2205, 495, 1050, 420)},
+        {"Cmd_Del", "刪除資料夾", twips::rect(2205, 1440, 1050, 420)},
+        {"Label1_3", "檔案名稱:", twips::rect(270, 2610, 915, 240)},
+        {"Text1", "", twips::rect(1125, 2565, 3390, 285)},
+        {"Command1_0", "新增", twips::rect(795, 2985, 1095, 375)},
+        {"Command1_1", "選擇", twips::rect(2115, 3000, 1095, 375)},
+        {"Command1_2", "取消", twips::rect(3435, 3000, 1095, 375)},
     };
     const QStringList tabOrder{"Drive1",     "Dir1",       "File1",   "Text1",  "Command1_0",
                                "Command1_1", "Command1_2", "Cmd_Add", "Cmd_Del"};

@@ -190,7 +190,7 @@ private Q_SLOTS:
         Fixture f;
         auto* w = f.window->findChild<QWidget*>(name);
         QVERIFY2(w, qPrintable(name));
-        QCOMPARE(w->geometry(), twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        QCOMPARE(w->geometry(), twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
         if (auto* label = qobject_cast<QLabel*>(w))
             QCOMPARE(label->text(), caption);
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("事件錄影查詢"));
         QCOMPARE(w.size(), QSize(536, 398)); // 8040 x 5970 twips
         QCOMPARE(w.outerSizeTwips(), QSizeF(8160, 6480));
-        QCOMPARE(w.MediaPlayBack1->geometry(), twipsRect(2865, 1440, 4935, 4320));
+        QCOMPARE(w.MediaPlayBack1->geometry(), twips::rect(2865, 1440, 4935, 4320));
         QVERIFY(!w.Command1[0]->isEnabled());
         QVERIFY(!w.Command1[1]->isEnabled());
         QVERIFY(!w.Check1->isChecked());
@@ -265,10 +265,10 @@ private Q_SLOTS:
         const QRect fileList = w.File1->geometry();
         w.resize(800, 600);                                      // outer 12120 x 9510 twips
         QTRY_COMPARE(w.MediaPlayBack1->size(), QSize(594, 491)); // 8905 x 7370 twips
-        QCOMPARE(w.MediaPlayBack1->pos(), twipsRect(2865, 1440, 0, 0).topLeft());
+        QCOMPARE(w.MediaPlayBack1->pos(), twips::rect(2865, 1440, 0, 0).topLeft());
         QCOMPARE(w.File1->geometry(), fileList);
         w.resize(536, 398);
-        QTRY_COMPARE(w.MediaPlayBack1->size(), twipsRect(0, 0, 4945, 4340).size());
+        QTRY_COMPARE(w.MediaPlayBack1->size(), twips::rect(0, 0, 4945, 4340).size());
     }
 
     // Minimizing changes nothing; maximizing stretches the area to the maximized size.
@@ -285,8 +285,8 @@ private Q_SLOTS:
         w.setWindowState(Qt::WindowMaximized);
         QTRY_VERIFY(w.size() != QSize(536, 398));
         const QSizeF outer = w.outerSizeTwips();
-        QTRY_COMPARE(w.MediaPlayBack1->size(), QSize(twipsToPx(outer.width() - 2865 - 350),
-                                                     twipsToPx(outer.height() - 1440 - 700)));
+        QTRY_COMPARE(w.MediaPlayBack1->size(), QSize(twips::toPx(outer.width() - 2865 - 350),
+                                                     twips::toPx(outer.height() - 1440 - 700)));
     }
 
     void accessibleNames()

@@ -398,7 +398,7 @@ private Q_SLOTS:
         QCOMPARE(f.window->Drive1->drive(), drive);
         QCOMPARE(fsutil::nativePath(f.window->Dir1->path()), opened);
         QCOMPARE(fsutil::nativePath(f.window->File1->path()), opened);
-        QCOMPARE(fsutil::nativePath(paraText(f.state.para_data[21])), opened);
+        QCOMPARE(fsutil::nativePath(parafile::fieldText(f.state.para_data[21])), opened);
         QCOMPARE(f.window->File1->list(f.window->File1->listCount() - 1),
                  QStringLiteral("260315-093012AR.hgd"));
         QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("cfg.vxp"));
