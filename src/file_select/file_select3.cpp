@@ -1,6 +1,7 @@
 #include "file_select/file_select3.h"
 
 #include "common/twips.h"
+#include "controls/design.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
 #include "controls/folderlistbox.h"
@@ -18,15 +19,9 @@
 
 #include <limits>
 
-namespace {
+using design::place;
 
-template <typename W>
-W* place(W* widget, const char* objectName, QRect rect)
-{
-    widget->setObjectName(QLatin1String(objectName));
-    widget->setGeometry(rect);
-    return widget;
-}
+namespace {
 
 QPushButton* makeButton(QWidget* parent, const QString& caption, const char* objectName, QRect rect)
 {
@@ -172,6 +167,7 @@ void file_select3::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+// "新增" (`index` 0), "選擇" (1) or "取消" (2) pressed.
 void file_select3::Command1_Click(int index)
 {
     const chooser::MainButtonPress press{
@@ -191,6 +187,7 @@ void file_select3::Command1_Click(int index)
         accept();
 }
 
+// A drive picked in "選擇磁碟".
 void file_select3::Drive1_Change()
 {
     if (Dir1->setPath(DriveListBox::currentFolderOf(Drive1->drive())))
@@ -201,11 +198,13 @@ void file_select3::Drive1_Change()
     Drive1->setDrive(Dir1->path());
 }
 
+// A folder opened in "選擇路徑".
 void file_select3::Dir1_Change()
 {
     File1->setPath(Dir1->path());
 }
 
+// A parameter file picked in "檔案清單".
 void file_select3::File1_Click()
 {
     // The field shows the name; a main button uses its exact bytes while the field shows it.
@@ -213,6 +212,7 @@ void file_select3::File1_Click()
     Text1->setText(File1->fileName());
 }
 
+// "新增資料夾" pressed.
 void file_select3::Cmd_Add_Click()
 {
     const QString answer =
@@ -226,6 +226,7 @@ void file_select3::Cmd_Add_Click()
     Dir1->refresh();
 }
 
+// "刪除資料夾" pressed.
 void file_select3::Cmd_Del_Click()
 {
     const QString removed = Dir1->path();

@@ -48,14 +48,15 @@ private:
 
     SelInfo& m_selInfo;
 
-    std::array<QLabel*, 4> Label1{};
-    DriveListBox* Drive1 = nullptr;
-    FolderListBox* Dir1 = nullptr;
-    FileListBox* File1 = nullptr;
-    QPushButton* Cmd_Add = nullptr;
-    QPushButton* Cmd_Del = nullptr;
-    QLineEdit* Text1 = nullptr;
-    std::array<QPushButton*, 3> Command1{};
+    // The controls, by their design names, with their captions.
+    std::array<QLabel*, 4> Label1{}; // "選擇磁碟", "選擇路徑", "檔案清單", "檔案名稱:"
+    DriveListBox* Drive1 = nullptr;         // "選擇磁碟"
+    FolderListBox* Dir1 = nullptr;          // "選擇路徑"
+    FileListBox* File1 = nullptr;           // "檔案清單"
+    QPushButton* Cmd_Add = nullptr;         // "新增資料夾"
+    QPushButton* Cmd_Del = nullptr;         // "刪除資料夾"
+    QLineEdit* Text1 = nullptr;             // "檔案名稱:"
+    std::array<QPushButton*, 3> Command1{}; // "新增", "選擇", "取消"
 
     // The bytes of the name last copied from the file list into the name field.
     QByteArray m_clickedName;

@@ -1,6 +1,7 @@
 #include "replay/replay.h"
 
 #include "common/twips.h"
+#include "controls/design.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
 #include "controls/folderlistbox.h"
@@ -26,6 +27,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <utility>
+
+using design::place;
 
 namespace {
 
@@ -80,6 +85,27 @@ QLabel* valueLabel(QWidget* parent)
     return label;
 }
 
+// A speed button: checkable, pressed by mouse or keyboard, its caption filling it.
+QToolButton* speedButton(QWidget* parent, const QString& caption)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setCheckable(true);
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
+    return button;
+}
+
+// The playback control the window was given (a placeholder area without one), as a child of
+// `parent`.
+MediaPlayBack* playbackControl(MediaPlayBack* given, QWidget* parent)
+{
+    MediaPlayBack* control = given ? given : new PlaceholderPlayback;
+    control->setParent(parent);
+    return control;
+}
+
 // The hour box's text field. Typing into it changes nothing by itself, but Qt's editable combo
 // box picks a matching item (and reports it as picked) when Enter is pressed or the field loses
 // the focus; `typing` tells the window that such a report comes from the text field.
@@ -107,6 +133,41 @@ private:
     int m_typing = 0;
 };
 
+// The recording's path: plain text in a small Arial, as designed.
+QLineEdit* pathField(QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(8.25);
+    field->setFont(arial);
+    return field;
+}
+
+// The date box: a calendar to pick from; start-up sets today's date.
+QDateEdit* datePicker(QWidget* parent)
+{
+    auto* picker = new QDateEdit(parent);
+    picker->setCalendarPopup(true);
+    // Year, month and day in the same form as the recording date field, so that the date fits
+    // beside the calendar button.
+    picker->setDisplayFormat(QStringLiteral("yy/MM/dd"));
+    return picker;
+}
+
+// The hour box: the hours 00 to 23 to pick from, and a text field that shows "00" at first.
+QComboBox* hourBox(QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setLineEdit(new HourEdit(box));
+    box->setInsertPolicy(QComboBox::NoInsert);
+    for (int hour = 0; hour < 24; ++hour)
+        box->addItem(QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')));
+    box->setCurrentIndex(0);
+    box->setEditText(QStringLiteral("00"));
+    return box;
+}
+
 } // namespace
 
 Replay::Replay(ProgramState& state, ReplayServices services, QWidget* parent)
@@ -128,132 +189,67 @@ void Replay::createControls()
     setCaption(kDesignCaption);
     resize(twips::toPx(8040), twips::toPx(5970));
 
-    // Created in tab order, so the focus chain follows the design without further work.
-    txtRecFile = new QLineEdit(this);
-    txtRecFile->setObjectName(QStringLiteral("txtRecFile"));
-    QFont arial(QStringLiteral("Arial"));
-    arial.setPointSizeF(8.25);
-    txtRecFile->setFont(arial);
-    txtRecFile->setAccessibleName(QStringLiteral("影像檔案路徑"));
+    // The controls in the design's order, which is its tab order and the order they stack in;
+    // each with its name and its rectangle in twips.
+    txtRecFile = place(pathField(this), "txtRecFile", twips::rect(2895, 930, 4890, 315));
+    Label1[0] = place(captionLabel(this, QStringLiteral("影像日期")), "Label1_0",
+                      twips::rect(2880, 90, 1005, 195));
+    Label1[1] = place(captionLabel(this, QStringLiteral("影像時間")), "Label1_1",
+                      twips::rect(2880, 360, 1005, 195));
+    Label1[2] = place(captionLabel(this, QStringLiteral("事件類別")), "Label1_2",
+                      twips::rect(2880, 630, 1005, 195));
+    Drive1 = place(new DriveListBox(this), "Drive1", twips::rect(1215, 480, 1455, 300));
+    Dir1 = place(new FolderListBox(this), "Dir1", twips::rect(135, 1110, 2535, 1140));
+    File1 = place(new FileListBox(this), "File1", twips::rect(135, 3360, 2535, 1890));
+    Label1[3] = place(captionLabel(this, QStringLiteral("影像位置選擇")), "Label1_3",
+                      twips::rect(135, 165, 1005, 195));
+    Label1[4] = place(captionLabel(this, QStringLiteral("錄影磁碟")), "Label1_4",
+                      twips::rect(135, 525, 1005, 195));
+    Label1[5] = place(captionLabel(this, QStringLiteral("資料夾位置")), "Label1_5",
+                      twips::rect(135, 840, 1005, 195));
+    Label1[6] = place(captionLabel(this, QStringLiteral("影像清單")), "Label1_6",
+                      twips::rect(135, 3090, 1005, 195));
+    Command1[0] = place(new QPushButton(QStringLiteral("刪除本檔"), this), "Command1_0",
+                        twips::rect(135, 5475, 1185, 285));
+    Label9[2] = place(valueLabel(this), "Label9_2", twips::rect(3960, 630, 2175, 240));
+    Label9[1] = place(valueLabel(this), "Label9_1", twips::rect(3960, 360, 2175, 240));
+    Label9[0] = place(valueLabel(this), "Label9_0", twips::rect(3960, 90, 2175, 240));
+    Command3 = place(new QPushButton(QStringLiteral("參數檔載入"), this), "Command3",
+                     twips::rect(1260, 120, 1395, 285));
+    DTPicker1 = place(datePicker(this), "DTPicker1", twips::rect(1350, 2325, 1320, 285));
+    Label1[8] = place(captionLabel(this, QStringLiteral("日期選擇")), "Label1_8",
+                      twips::rect(135, 2370, 1005, 195));
+    Label1[9] = place(captionLabel(this, QStringLiteral("時刻選擇")), "Label1_9",
+                      twips::rect(135, 2730, 1005, 195));
+    Combo1 = place(hourBox(this), "Combo1", twips::rect(1350, 2685, 690, 300));
+    Command2 = place(new QPushButton(QStringLiteral("顯示全部檔案"), this), "Command2",
+                     twips::rect(1350, 3045, 1320, 285));
+    Check1 = place(new QCheckBox(QStringLiteral("連續播放"), this), "Check1",
+                   twips::rect(6270, 90, 1185, 240));
+    Command1[1] = place(new QPushButton(QStringLiteral("全部刪除"), this), "Command1_1",
+                        twips::rect(1530, 5475, 1140, 285));
+    MediaPlayBack1 = place(playbackControl(std::exchange(m_services.playback, nullptr), this),
+                           "MediaPlayBack1", twips::rect(2865, 1440, 4935, 4320));
+    Option1[2] = place(speedButton(this, QStringLiteral("x2")), "Option1_2",
+                       twips::rect(6510, 585, 300, 285));
+    Option1[1] = place(speedButton(this, QStringLiteral("x1")), "Option1_1",
+                       twips::rect(6225, 585, 300, 285));
+    Option1[4] = place(speedButton(this, QStringLiteral("x4")), "Option1_4",
+                       twips::rect(6810, 585, 300, 285));
+    Option1[8] = place(speedButton(this, QStringLiteral("x8")), "Option1_8",
+                       twips::rect(7110, 585, 300, 285));
+    Label1[7] = place(captionLabel(this, QStringLiteral("播放速度")), "Label1_7",
+                      twips::rect(6240, 375, 1470, 195));
+    Option1[16] = place(speedButton(this, QStringLiteral("16")), "Option1_16",
+                        twips::rect(7410, 585, 300, 285));
 
-    const auto makeCaption = [this](int index, const QString& text) {
-        Label1[index] = captionLabel(this, text);
-        Label1[index]->setObjectName(QStringLiteral("Label1_%1").arg(index));
-    };
-    makeCaption(0, QStringLiteral("影像日期"));
-    makeCaption(1, QStringLiteral("影像時間"));
-    makeCaption(2, QStringLiteral("事件類別"));
-
-    Drive1 = new DriveListBox(this);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
-    Dir1 = new FolderListBox(this);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
-    File1 = new FileListBox(this);
-    File1->setObjectName(QStringLiteral("File1"));
-
-    makeCaption(3, QStringLiteral("影像位置選擇"));
-    makeCaption(4, QStringLiteral("錄影磁碟"));
-    makeCaption(5, QStringLiteral("資料夾位置"));
-    makeCaption(6, QStringLiteral("影像清單"));
-
-    Command1[0] = new QPushButton(QStringLiteral("刪除本檔"), this);
-    Command1[0]->setObjectName(QStringLiteral("Command1_0"));
-
-    for (int index : {2, 1, 0}) {
-        Label9[index] = valueLabel(this);
-        Label9[index]->setObjectName(QStringLiteral("Label9_%1").arg(index));
-    }
-
-    Command3 = new QPushButton(QStringLiteral("參數檔載入"), this);
-    Command3->setObjectName(QStringLiteral("Command3"));
-
-    DTPicker1 = new QDateEdit(this); // start-up sets today's date
-    DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
-    DTPicker1->setCalendarPopup(true);
-    // Year, month and day in the same form as the recording date field, so that the date fits
-    // beside the calendar button.
-    DTPicker1->setDisplayFormat(QStringLiteral("yy/MM/dd"));
-
-    makeCaption(8, QStringLiteral("日期選擇"));
-    makeCaption(9, QStringLiteral("時刻選擇"));
-
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    Combo1->setLineEdit(new HourEdit(Combo1));
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    for (int hour = 0; hour < 24; ++hour)
-        Combo1->addItem(QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')));
-    Combo1->setCurrentIndex(0);
-    Combo1->setEditText(QStringLiteral("00"));
-
-    Command2 = new QPushButton(QStringLiteral("顯示全部檔案"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-
-    Check1 = new QCheckBox(QStringLiteral("連續播放"), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-
-    Command1[1] = new QPushButton(QStringLiteral("全部刪除"), this);
-    Command1[1]->setObjectName(QStringLiteral("Command1_1"));
-
-    MediaPlayBack1 = m_services.playback ? m_services.playback : new PlaceholderPlayback;
-    MediaPlayBack1->setParent(this);
-    MediaPlayBack1->setObjectName(QStringLiteral("MediaPlayBack1"));
-    MediaPlayBack1->setAccessibleName(QStringLiteral("影像播放"));
     MediaPlayBack1->setFocusPolicy(Qt::StrongFocus);
-    m_services.playback = nullptr;
 
+    // One speed at a time; the design's index is the button's id.
     Option1Group = new QButtonGroup(this);
     Option1Group->setExclusive(true);
-    const auto makeSpeed = [this](int index, const QString& caption) {
-        auto* button = new QToolButton(this);
-        button->setText(caption);
-        button->setCheckable(true);
-        button->setAutoRaise(false);
-        button->setFocusPolicy(Qt::StrongFocus);
-        button->setObjectName(QStringLiteral("Option1_%1").arg(index));
-        button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
-        Option1[index] = button;
-        Option1Group->addButton(button, index);
-    };
-    makeSpeed(2, QStringLiteral("x2"));
-    makeSpeed(1, QStringLiteral("x1"));
-    makeSpeed(4, QStringLiteral("x4"));
-    makeSpeed(8, QStringLiteral("x8"));
-    makeCaption(7, QStringLiteral("播放速度"));
-    makeSpeed(16, QStringLiteral("16"));
-
-    // Design rectangles, twips.
-    txtRecFile->setGeometry(twips::rect(2895, 930, 4890, 315));
-    Label1[0]->setGeometry(twips::rect(2880, 90, 1005, 195));
-    Label1[1]->setGeometry(twips::rect(2880, 360, 1005, 195));
-    Label1[2]->setGeometry(twips::rect(2880, 630, 1005, 195));
-    Drive1->setGeometry(twips::rect(1215, 480, 1455, 300));
-    Dir1->setGeometry(twips::rect(135, 1110, 2535, 1140));
-    File1->setGeometry(twips::rect(135, 3360, 2535, 1890));
-    Label1[3]->setGeometry(twips::rect(135, 165, 1005, 195));
-    Label1[4]->setGeometry(twips::rect(135, 525, 1005, 195));
-    Label1[5]->setGeometry(twips::rect(135, 840, 1005, 195));
-    Label1[6]->setGeometry(twips::rect(135, 3090, 1005, 195));
-    Command1[0]->setGeometry(twips::rect(135, 5475, 1185, 285));
-    Label9[2]->setGeometry(twips::rect(3960, 630, 2175, 240));
-    Label9[1]->setGeometry(twips::rect(3960, 360, 2175, 240));
-    Label9[0]->setGeometry(twips::rect(3960, 90, 2175, 240));
-    Command3->setGeometry(twips::rect(1260, 120, 1395, 285));
-    DTPicker1->setGeometry(twips::rect(1350, 2325, 1320, 285));
-    Label1[8]->setGeometry(twips::rect(135, 2370, 1005, 195));
-    Label1[9]->setGeometry(twips::rect(135, 2730, 1005, 195));
-    Combo1->setGeometry(twips::rect(1350, 2685, 690, 300));
-    Command2->setGeometry(twips::rect(1350, 3045, 1320, 285));
-    Check1->setGeometry(twips::rect(6270, 90, 1185, 240));
-    Command1[1]->setGeometry(twips::rect(1530, 5475, 1140, 285));
-    MediaPlayBack1->setGeometry(twips::rect(2865, 1440, 4935, 4320));
-    Option1[2]->setGeometry(twips::rect(6510, 585, 300, 285));
-    Option1[1]->setGeometry(twips::rect(6225, 585, 300, 285));
-    Option1[4]->setGeometry(twips::rect(6810, 585, 300, 285));
-    Option1[8]->setGeometry(twips::rect(7110, 585, 300, 285));
-    Label1[7]->setGeometry(twips::rect(6240, 375, 1470, 195));
-    Option1[16]->setGeometry(twips::rect(7410, 585, 300, 285));
+    for (int index : {2, 1, 4, 8, 16})
+        Option1Group->addButton(Option1[index], index);
 
     // Explicit focus chain in the design's tab order (labels take no focus).
     const QList<QWidget*> chain = {txtRecFile,  Drive1,         Dir1,       File1,      Command1[0],
@@ -265,6 +261,8 @@ void Replay::createControls()
 
     // Assistive technology: lists and fields are named after the caption beside them; value
     // fields keep their value as what is read out and carry the caption as description.
+    txtRecFile->setAccessibleName(QStringLiteral("影像檔案路徑"));
+    MediaPlayBack1->setAccessibleName(QStringLiteral("影像播放"));
     Drive1->setAccessibleName(Label1[4]->text());
     Dir1->setAccessibleName(Label1[5]->text());
     File1->setAccessibleName(Label1[6]->text());
@@ -391,6 +389,7 @@ void Replay::setCaption(const QString& text)
 
 // ---- parameter file ---------------------------------------------------------------------------
 
+// "參數檔載入" pressed (start-up runs it too).
 void Replay::Command3_Click()
 {
     SelInfo& sel_info = m_state.sel_info;
@@ -451,21 +450,25 @@ bool Replay::para_read(const QString& para_fname)
 
 // ---- recording list and filters ---------------------------------------------------------------
 
+// A drive picked in "錄影磁碟".
 void Replay::Drive1_Change()
 {
     Dir1->setPath(DriveListBox::currentFolderOf(Drive1->drive()));
 }
 
+// A folder opened in "資料夾位置".
 void Replay::Dir1_Change()
 {
     File1->setPath(Dir1->path());
 }
 
+// A date picked in "日期選擇".
 void Replay::DTPicker1_Change()
 {
     File1->setPattern(recording::dayPattern(DTPicker1->date()));
 }
 
+// An hour picked in "時刻選擇".
 void Replay::Combo1_Click()
 {
     if (static_cast<HourEdit*>(Combo1->lineEdit())->typing())
@@ -474,6 +477,7 @@ void Replay::Combo1_Click()
     File1->setPattern(recording::hourPattern(File1->pattern(), hour));
 }
 
+// "顯示全部檔案" pressed.
 void Replay::Command2_Click()
 {
     File1->setPattern(recording::kAllPattern);
@@ -482,6 +486,7 @@ void Replay::Command2_Click()
 
 // ---- playback ---------------------------------------------------------------------------------
 
+// A recording picked in "影像清單".
 void Replay::File1_Click()
 {
     if (del_busy == 1)
@@ -503,11 +508,13 @@ void Replay::File1_Click()
     Command1[1]->setEnabled(true);
 }
 
+// A speed picked under "播放速度": x1, x2, x4, x8 or 16, `Index` being the factor.
 void Replay::Option1_Click(int Index)
 {
     MediaPlayBack1->PlaySpeed(static_cast<qint32>(Index));
 }
 
+// The recording in "影像播放" has played to its end.
 void Replay::MediaPlayBack1_PlaybackEnded()
 {
     if (!Check1->isChecked())
@@ -519,6 +526,7 @@ void Replay::MediaPlayBack1_PlaybackEnded()
 
 // ---- deleting ---------------------------------------------------------------------------------
 
+// "刪除本檔" (`Index` 0) or "全部刪除" (1) pressed.
 void Replay::Command1_Click(int Index)
 {
     del_busy = 1;

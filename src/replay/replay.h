@@ -67,21 +67,22 @@ public:
     qint16 initHeight() const { return init_height; }
     int delBusy() const { return del_busy; }
 
-    // The controls, by their design names. Arrays hold nullptr at indexes the design lacks.
-    QLineEdit* txtRecFile = nullptr;
-    std::array<QLabel*, 10> Label1{};
-    std::array<QLabel*, 3> Label9{};
-    DriveListBox* Drive1 = nullptr;
-    FolderListBox* Dir1 = nullptr;
-    FileListBox* File1 = nullptr;
-    std::array<QPushButton*, 2> Command1{};
-    QPushButton* Command3 = nullptr;
-    QDateEdit* DTPicker1 = nullptr;
-    QComboBox* Combo1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    MediaPlayBack* MediaPlayBack1 = nullptr;
-    std::array<QAbstractButton*, 17> Option1{}; // indexes 1, 2, 4, 8, 16
+    // The controls, by their design names, with their captions. Arrays hold nullptr at indexes
+    // the design lacks.
+    QLineEdit* txtRecFile = nullptr;            // the recording's path
+    std::array<QLabel*, 10> Label1{};           // the captions, "影像日期" to "時刻選擇"
+    std::array<QLabel*, 3> Label9{};            // the recording's date, time and event type
+    DriveListBox* Drive1 = nullptr;             // "錄影磁碟"
+    FolderListBox* Dir1 = nullptr;              // "資料夾位置"
+    FileListBox* File1 = nullptr;               // "影像清單"
+    std::array<QPushButton*, 2> Command1{};     // "刪除本檔", "全部刪除"
+    QPushButton* Command3 = nullptr;            // "參數檔載入"
+    QDateEdit* DTPicker1 = nullptr;             // "日期選擇"
+    QComboBox* Combo1 = nullptr;                // "時刻選擇"
+    QPushButton* Command2 = nullptr;            // "顯示全部檔案"
+    QCheckBox* Check1 = nullptr;                // "連續播放"
+    MediaPlayBack* MediaPlayBack1 = nullptr;    // the playback area
+    std::array<QAbstractButton*, 17> Option1{}; // "播放速度" x1 to 16, at indexes 1, 2, 4, 8, 16
     QButtonGroup* Option1Group = nullptr;
 
 protected:
