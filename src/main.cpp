@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <clocale>
+
 namespace {
 
 // The command line as paths that keep their bytes (fsutil::pathFromNative), so that a parameter
@@ -37,6 +39,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // libmpv reads numbers in the C locale only
     application::setUp(app);
     const commandline::Request request =
         commandline::parse(nativeArguments(argc, argv), fsutil::currentFolder());

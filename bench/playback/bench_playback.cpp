@@ -27,6 +27,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -129,6 +130,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // libmpv reads numbers in the C locale only
 
     QSize areaSize(329, 288);
     QByteArray clip = REPLAY_BENCH_CLIP;

@@ -1,6 +1,5 @@
 #include "playback/mpvplayback.h"
 
-#include "playback/playbacktexts.h"
 #include "playback/recordingcheck.h"
 #include "playback/transportbar.h"
 
@@ -9,13 +8,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr double kSeekStepSeconds = 5;
 constexpr int kPixelAlignment = 64; // what the software renderer works fastest with
-constexpr qint32 kSlowest = 1;
-constexpr qint32 kFastest = 16;
 
 } // namespace
 
@@ -23,34 +21,55 @@ MpvPlayback::MpvPlayback(QWidget* parent) : MpvPlayback(QByteArray(), parent) {}
 
 MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
     : MediaPlayBack(parent), m_session(new MpvSession(audioOutput, this)),
-      m_bar(new TransportBar(this))
+      m_bar(new TransportBar(this)), m_model(m_session->isValid())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("影像播放"));
 
-    connect(m_session, &MpvSession::loadAnswered, this, &MpvPlayback::onLoadAnswered);
-    connect(m_session, &MpvSession::fileStarted, this, &MpvPlayback::onFileStarted);
-    connect(m_session, &MpvSession::fileLoaded, this, &MpvPlayback::onFileLoaded);
-    connect(m_session, &MpvSession::playbackRestarted, this, &MpvPlayback::onPlaybackRestarted);
-    connect(m_session, &MpvSession::fileEnded, this, &MpvPlayback::onFileEnded);
-    connect(m_session, &MpvSession::pausedChanged, this, &MpvPlayback::onPaused);
-    connect(m_session, &MpvSession::positionChanged, this, &MpvPlayback::onPosition);
-    connect(m_session, &MpvSession::durationChanged, this, &MpvPlayback::onDuration);
-    connect(m_session, &MpvSession::frameReady, this, &MpvPlayback::onFrameReady);
-
-    connect(m_bar, &TransportBar::playPauseClicked, this, &MpvPlayback::togglePlay);
-    connect(m_bar, &TransportBar::stopClicked, this, &MpvPlayback::Stop);
-    connect(m_bar, &TransportBar::seekRequested, this, [this](double seconds) {
-        if (m_state == State::Open)
-            m_session->seekTo(seconds);
-        else if (m_state == State::Ended)
-            reopenAt(seconds);
+    connect(m_session, &MpvSession::loadAnswered, this, [this](quint64 request, qint64 entry) {
+        carryOut(m_model.loadAnswered(request, entry));
     });
-    connect(m_bar, &TransportBar::frameStepRequested, this, &MpvPlayback::stepFrame);
+    connect(m_session, &MpvSession::loadRefused, this,
+            [this](quint64 request, const QString& detail) {
+                carryOut(m_model.loadRefused(request, detail));
+            });
+    connect(m_session, &MpvSession::unloadAnswered, this,
+            [this](quint64 request) { carryOut(m_model.unloadAnswered(request)); });
+    connect(m_session, &MpvSession::fileStarted, this,
+            [this](qint64 entry) { carryOut(m_model.fileStarted(entry)); });
+    connect(m_session, &MpvSession::fileLoaded, this, [this] { carryOut(m_model.fileLoaded()); });
+    connect(m_session, &MpvSession::playbackRestarted, this,
+            [this] { carryOut(m_model.playbackRestarted()); });
+    connect(m_session, &MpvSession::fileEnded, this,
+            [this](qint64 entry, const FileEnd& end) { carryOut(m_model.fileEnded(entry, end)); });
+    connect(m_session, &MpvSession::pausedChanged, this, [this](bool paused) {
+        m_model.pausedChanged(paused);
+        showView();
+    });
+    connect(m_session, &MpvSession::positionChanged, this, [this](double seconds) {
+        m_model.positionChanged(seconds);
+        showView();
+    });
+    connect(m_session, &MpvSession::durationChanged, this, [this](double seconds) {
+        m_model.durationChanged(seconds);
+        showView();
+    });
+    connect(m_session, &MpvSession::frameReady, this, [this] {
+        // Drawn even when hidden or showing no file: the player waits for each frame to be drawn.
+        if (renderPicture())
+            carryOut(m_model.frameDrawn());
+    });
 
-    if (!m_session->isValid())
-        m_message = engineFailureText();
+    connect(m_bar, &TransportBar::playPauseClicked, this,
+            [this] { carryOut(m_model.togglePlay()); });
+    connect(m_bar, &TransportBar::stopClicked, this, &MpvPlayback::Stop);
+    connect(m_bar, &TransportBar::seekRequested, this,
+            [this](double seconds) { carryOut(m_model.seekTo(seconds)); });
+    connect(m_bar, &TransportBar::frameStepRequested, this,
+            [this](int direction) { carryOut(m_model.stepFrame(direction)); });
+
+    showView();
 }
 
 MpvPlayback::~MpvPlayback()
@@ -59,291 +78,119 @@ MpvPlayback::~MpvPlayback()
     delete m_session;
 }
 
-void MpvPlayback::LoadFlag(bool) {}
+void MpvPlayback::LoadFlag(bool value)
+{
+    carryOut(m_model.LoadFlag(value));
+}
 
 void MpvPlayback::MediaFile(const QByteArray& nativePath)
 {
-    ++m_generation;
-    m_playRequested = false;
-    m_reportEnds = true;
-    if (nativePath.isEmpty()) {
-        m_path.clear();
-        m_state = State::Closed;
-        m_message = m_session->isValid() ? QString() : engineFailureText();
-        m_hasFrame = false;
-        m_bar->setFileOpen(false);
-        m_bar->setPlaying(false);
-        releaseFile(); // no descriptor is left on the file from here on
-        update();
-        return;
-    }
-    m_path = nativePath;
-    openNamedFile();
+    carryOut(m_model.MediaFile(nativePath));
 }
 
 void MpvPlayback::Play()
 {
-    switch (m_state) {
-    case State::Closed:
-        return;
-    case State::Stopped:
-    case State::Ended:
-    case State::Failed:
-        // From the start again; a file that still cannot be played ends again at once.
-        m_playRequested = true;
-        openNamedFile();
-        if (m_state == State::Open)
-            m_session->setPaused(false);
-        return;
-    case State::Open:
-        m_playRequested = true;
-        m_session->setPaused(false);
-        return;
-    }
+    carryOut(m_model.Play());
 }
 
 void MpvPlayback::ContinuousPlay(bool value)
 {
-    m_reportEnds = value;
+    carryOut(m_model.ContinuousPlay(value));
 }
 
 void MpvPlayback::Stop()
 {
-    if (m_state == State::Closed || m_state == State::Stopped)
-        return;
-    ++m_generation; // an end not yet delivered is not delivered any more
-    m_playRequested = false;
-    if (m_state == State::Failed)
-        return; // the reason stays in view
-    releaseFile();
-    m_state = State::Stopped;
-    m_hasFrame = false;
-    m_bar->setFileOpen(false);
-    m_bar->setPlaying(false);
-    update();
+    carryOut(m_model.Stop());
 }
 
 void MpvPlayback::PlaySpeed(qint32 factor)
 {
-    if (factor < kSlowest || factor > kFastest)
-        return;
-    m_session->setSpeed(factor);
-    m_bar->setSpeed(factor);
+    carryOut(m_model.PlaySpeed(factor));
 }
 
 QImage MpvPlayback::frame() const
 {
-    return m_hasFrame ? m_frame.copy() : QImage();
+    return m_model.view().picture ? m_frame.copy() : QImage();
 }
 
-bool MpvPlayback::isPlaying() const
+void MpvPlayback::carryOut(PlaybackModel::Effects effects)
 {
-    return m_state == State::Open && !m_paused;
-}
-
-void MpvPlayback::openNamedFile()
-{
-    ++m_generation;
-    m_message.clear();
-    m_hasFrame = false;
-    m_pictureIsCurrent = false;
-    m_seekWhenLoaded = -1;
-    if (!m_session->isValid()) {
-        fail(engineFailureText());
-        return;
+    using Model = PlaybackModel;
+    bool frameShown = false;
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+        const Model::Effect effect = effects[i];
+        Model::Effects answer;
+        if (const auto* load = std::get_if<Model::Load>(&effect)) {
+            // Opened here, on this thread, so that the player is never handed a FIFO (its open
+            // would wait for a writer) or anything else that is not a readable file, and never a
+            // name.
+            const OpenedRecording recording = recordingcheck::openRecording(load->path);
+            if (recording.problem == RecordingProblem::None) {
+                m_session->setPaused(load->paused);
+                answer = m_model.loadSent(m_session->loadFile(recording.fd));
+            } else {
+                answer = m_model.recordingRefused(recording.problem, recording.error);
+            }
+        } else if (std::holds_alternative<Model::Unload>(effect)) {
+            m_session->stop(); // no descriptor is left on the file from here on
+        } else if (const auto* close = std::get_if<Model::CloseFile>(&effect)) {
+            m_session->closeFile(close->request);
+        } else if (const auto* pause = std::get_if<Model::SetPaused>(&effect)) {
+            m_session->setPaused(pause->paused);
+        } else if (const auto* speed = std::get_if<Model::SetSpeed>(&effect)) {
+            m_session->setSpeed(speed->factor);
+        } else if (const auto* seek = std::get_if<Model::Seek>(&effect)) {
+            if (seek->relative)
+                m_session->seekBy(seek->seconds);
+            else
+                m_session->seekTo(seek->seconds);
+        } else if (const auto* step = std::get_if<Model::StepFrame>(&effect)) {
+            m_session->stepFrame(step->direction);
+        } else if (const auto* end = std::get_if<Model::ReportEnd>(&effect)) {
+            postEnd(end->ticket);
+        } else if (std::holds_alternative<Model::ShowFrame>(effect)) {
+            frameShown = true;
+        }
+        // The answer to a Load is carried out in its place, before what followed it.
+        effects.insert(effects.begin() + qsizetype(i) + 1, answer.begin(), answer.end());
     }
-    // Opened here, on this thread, so that the player is never handed a FIFO (its open would
-    // wait for a writer) or anything else that is not a readable file, and never a name.
-    const OpenedRecording recording = openRecording(m_path);
-    if (recording.problem != RecordingProblem::None) {
-        releaseFile();
-        fail(problemText(recording.problem));
-        return;
-    }
-    m_session->setPaused(true);
-    m_loadRequest = m_session->loadFile(recording.fd);
-    m_entry = 0;
-    m_entryStarted = false;
-    if (m_loadRequest == 0) {
-        fail(loadFailureText(0));
-        return;
-    }
-    m_state = State::Open;
-    m_duration = 0;
-    m_bar->setFileOpen(true);
-    m_bar->setPlaying(false);
-    update();
-}
-
-void MpvPlayback::reopenAt(double seconds)
-{
-    const bool wasPlayRequested = m_playRequested;
-    openNamedFile();
-    m_playRequested = wasPlayRequested;
-    if (m_state == State::Open)
-        m_seekWhenLoaded = std::max(0.0, seconds);
-}
-
-void MpvPlayback::fail(const QString& reason)
-{
-    m_state = State::Failed;
-    m_message = reason;
-    m_loadRequest = 0;
-    m_entry = 0;
-    m_entryStarted = false;
-    m_hasFrame = false;
-    m_bar->setFileOpen(false);
-    m_bar->setPlaying(false);
-    update();
-    if (m_playRequested)
-        reportEnd();
-}
-
-void MpvPlayback::releaseFile()
-{
-    m_loadRequest = 0;
-    m_entry = 0;
-    m_entryStarted = false;
-    m_session->stop();
-}
-
-void MpvPlayback::reportEnd()
-{
-    // Always through the event loop: a handler that opens the next file runs after the call that
-    // found the end has returned, so a long run of unplayable files never nests.
-    const quint64 generation = m_generation;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            if (generation == m_generation && m_reportEnds)
-                Q_EMIT PlaybackEnded();
-        },
-        Qt::QueuedConnection);
-}
-
-void MpvPlayback::togglePlay()
-{
-    if (m_state == State::Open && !m_paused)
-        m_session->setPaused(true);
-    else
-        Play();
-}
-
-void MpvPlayback::seekBy(double seconds)
-{
-    if (m_state == State::Open && m_entryStarted)
-        m_session->seekBy(seconds);
-    else if (m_state == State::Ended && seconds < 0)
-        reopenAt(m_duration + seconds);
-}
-
-void MpvPlayback::stepFrame(int direction)
-{
-    if (m_state == State::Open && m_entryStarted)
-        m_session->stepFrame(direction);
-    else if (m_state == State::Ended && direction < 0)
-        reopenAt(m_duration); // lands on the last picture
-}
-
-void MpvPlayback::onLoadAnswered(quint64 request, qint64 entry)
-{
-    if (m_state != State::Open || request != m_loadRequest)
-        return;
-    if (entry <= 0) {
-        fail(loadFailureText(0));
-        return;
-    }
-    m_entry = entry;
-    // Events come in order, so the file cannot have started before its request was answered;
-    // should it have all the same, neither its start nor its end is lost.
-    m_entryStarted = m_session->isFileOpen(entry);
-    if (const auto end = m_session->endOf(entry))
-        onFileEnded(entry, end->reason, end->error);
-}
-
-void MpvPlayback::onFileStarted(qint64 entry)
-{
-    if (m_state == State::Open && entry == m_entry)
-        m_entryStarted = true;
-}
-
-void MpvPlayback::onFileLoaded()
-{
-    if (m_state != State::Open || !m_entryStarted || m_seekWhenLoaded < 0)
-        return;
-    m_session->seekTo(m_seekWhenLoaded);
-    m_seekWhenLoaded = -1;
-}
-
-void MpvPlayback::onPlaybackRestarted()
-{
-    // The player reports this once the file's first picture has been drawn (the picture is
-    // drawn before the player goes on), so m_frame now holds it.
-    if (m_state != State::Open || !m_entryStarted || m_pictureIsCurrent)
-        return;
-    m_pictureIsCurrent = true;
-    m_hasFrame = true;
-    update(pictureRect());
-    Q_EMIT frameRendered();
-}
-
-void MpvPlayback::onFileEnded(qint64 entry, MpvSession::EndReason reason, int error)
-{
-    if (m_state != State::Open || entry != m_entry)
-        return;
-    m_loadRequest = 0;
-    m_entry = 0;
-    m_entryStarted = false;
-    switch (reason) {
-    case MpvSession::EndReason::Error:
-        fail(loadFailureText(error));
-        return;
-    case MpvSession::EndReason::Eof:
-        m_state = State::Ended;
-        m_bar->setPlaying(false);
-        m_bar->setPosition(m_duration);
-        reportEnd();
-        return;
-    case MpvSession::EndReason::Stop:
-    case MpvSession::EndReason::Other:
-        m_state = State::Stopped;
-        m_hasFrame = false;
-        m_bar->setFileOpen(false);
-        m_bar->setPlaying(false);
-        update();
-        return;
-    }
-}
-
-void MpvPlayback::onPaused(bool paused)
-{
-    m_paused = paused;
-    m_bar->setPlaying(m_state == State::Open && !paused);
-}
-
-void MpvPlayback::onPosition(double seconds)
-{
-    if (m_state == State::Open && m_entryStarted)
-        m_bar->setPosition(seconds);
-}
-
-void MpvPlayback::onDuration(double seconds)
-{
-    if (m_state == State::Open && m_entryStarted) {
-        m_duration = seconds;
-        m_bar->setDuration(seconds);
-    }
-}
-
-void MpvPlayback::onFrameReady()
-{
-    // Drawn even when hidden or showing no file: the player waits for each frame to be drawn.
-    renderPicture();
-    if (m_state == State::Open && m_pictureIsCurrent) {
-        m_hasFrame = true;
+    Q_ASSERT(m_model.isConsistent());
+    showView();
+    if (frameShown) {
         update(pictureRect());
         Q_EMIT frameRendered();
     }
+}
+
+void MpvPlayback::showView()
+{
+    const PlaybackModel::View view = m_model.view();
+    if (view.fileOpen != m_shown.fileOpen)
+        m_bar->setFileOpen(view.fileOpen);
+    if (view.duration != m_shown.duration)
+        m_bar->setDuration(view.duration);
+    if (view.position != m_shown.position)
+        m_bar->setPosition(view.position);
+    if (view.playing != m_shown.playing)
+        m_bar->setPlaying(view.playing);
+    if (view.speed != m_shown.speed)
+        m_bar->setSpeed(view.speed);
+    if (view.picture != m_shown.picture || view.message != m_shown.message)
+        update();
+    m_shown = view;
+}
+
+void MpvPlayback::postEnd(quint64 ticket)
+{
+    // Always through the event loop: a handler that opens the next file runs after the call that
+    // found the end has returned, so a long run of unplayable files never nests.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket] {
+            if (m_model.endIsDue(ticket))
+                Q_EMIT PlaybackEnded();
+        },
+        Qt::QueuedConnection);
 }
 
 QRect MpvPlayback::pictureRect() const
@@ -352,39 +199,44 @@ QRect MpvPlayback::pictureRect() const
     return QRect(0, 0, width(), height() - barHeight);
 }
 
-void MpvPlayback::renderPicture()
+bool MpvPlayback::renderPicture()
 {
     const qreal ratio = devicePixelRatioF();
     QSize size = (QSizeF(pictureRect().size()) * ratio).toSize();
     if (size.isEmpty())
         size = QSize(16, 16); // still drawn, so that the player goes on
-    if (size != m_frameSize) {
-        const qsizetype stride =
+    PictureBuffer& target = m_spare;
+    if (size != target.size) {
+        target.stride =
             (qsizetype(size.width()) * 4 + kPixelAlignment - 1) / kPixelAlignment * kPixelAlignment;
-        m_pixels.assign(size_t(stride) * size_t(size.height()) + kPixelAlignment, 0);
-        void* start = m_pixels.data();
-        std::size_t space = m_pixels.size();
-        start = std::align(kPixelAlignment, size_t(stride) * size_t(size.height()), start, space);
-        m_pixelStart = static_cast<uchar*>(start);
-        m_frame = QImage(m_pixelStart, size.width(), size.height(), stride, QImage::Format_RGB32);
-        m_frame.setDevicePixelRatio(ratio);
-        m_frameSize = size;
+        const std::size_t bytes = std::size_t(target.stride) * std::size_t(size.height());
+        target.bytes.assign(bytes + kPixelAlignment, 0);
+        void* start = target.bytes.data();
+        std::size_t space = target.bytes.size();
+        target.start = static_cast<uchar*>(std::align(kPixelAlignment, bytes, start, space));
+        target.size = size;
     }
-    m_session->render(m_pixelStart, m_frameSize, m_frame.bytesPerLine());
+    if (!m_session->render(target.start, target.size, target.stride))
+        return false; // the last picture stays
+    std::swap(m_picture, m_spare);
+    m_frame = QImage(m_picture.start, m_picture.size.width(), m_picture.size.height(),
+                     m_picture.stride, QImage::Format_RGB32);
+    m_frame.setDevicePixelRatio(ratio);
+    return true;
 }
 
 void MpvPlayback::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect picture = pictureRect();
-    if (m_hasFrame)
+    if (m_shown.picture && !m_frame.isNull())
         painter.drawImage(QRectF(picture), m_frame);
     else
         painter.fillRect(picture, Qt::black);
-    if (!m_message.isEmpty()) {
+    if (!m_shown.message.isEmpty()) {
         painter.setPen(QColor(235, 235, 235));
         painter.drawText(picture.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
-                         m_message);
+                         m_shown.message);
     }
 }
 
@@ -393,7 +245,7 @@ void MpvPlayback::resizeEvent(QResizeEvent* event)
     MediaPlayBack::resizeEvent(event);
     const int barHeight = std::min(m_bar->sizeHint().height(), height());
     m_bar->setGeometry(0, height() - barHeight, width(), barHeight);
-    if (m_hasFrame && m_state == State::Open)
+    if (m_shown.picture && m_model.state() == PlaybackModel::State::Open)
         renderPicture(); // the current picture again, at the new size
 }
 
@@ -401,19 +253,19 @@ void MpvPlayback::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Space:
-        togglePlay();
+        carryOut(m_model.togglePlay());
         break;
     case Qt::Key_Left:
-        seekBy(-kSeekStepSeconds);
+        carryOut(m_model.seekBy(-kSeekStepSeconds));
         break;
     case Qt::Key_Right:
-        seekBy(kSeekStepSeconds);
+        carryOut(m_model.seekBy(kSeekStepSeconds));
         break;
     case Qt::Key_Comma:
-        stepFrame(-1);
+        carryOut(m_model.stepFrame(-1));
         break;
     case Qt::Key_Period:
-        stepFrame(+1);
+        carryOut(m_model.stepFrame(+1));
         break;
     default:
         MediaPlayBack::keyPressEvent(event);

@@ -1,6 +1,7 @@
 #include "playback/mpvsession.h"
 
-#include <QDeadlineTimer>
+#include "playback/playbacklog.h"
+
 #include <QMetaObject>
 
 #include <mpv/client.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -23,8 +25,6 @@ enum Observed : quint64
     Duration,
     Pause,
 };
-
-constexpr int kKeptEnds = 32;
 
 // The libavformat demuxers that may read a recording: the containers a recorder writes (MP4 and
 // QuickTime, Matroska, AVI, MPEG transport and program streams) and raw elementary streams
@@ -56,19 +56,47 @@ bool setKeyValueOption(mpv_handle* mpv, const char* name,
     return mpv_set_option(mpv, name, MPV_FORMAT_NODE, &map) >= 0;
 }
 
-MpvSession::EndReason endReason(int reason)
+EndReason endReason(int reason)
 {
     switch (reason) {
     case MPV_END_FILE_REASON_EOF:
-        return MpvSession::EndReason::Eof;
+        return EndReason::Eof;
     case MPV_END_FILE_REASON_STOP:
     case MPV_END_FILE_REASON_QUIT:
-        return MpvSession::EndReason::Stop;
+        return EndReason::Stop;
     case MPV_END_FILE_REASON_ERROR:
-        return MpvSession::EndReason::Error;
+        return EndReason::Error;
     default:
-        return MpvSession::EndReason::Other;
+        return EndReason::Other;
     }
+}
+
+PlayerError playerError(int error)
+{
+    switch (error) {
+    case MPV_ERROR_SUCCESS:
+        return PlayerError::None;
+    case MPV_ERROR_UNKNOWN_FORMAT:
+        return PlayerError::UnknownFormat;
+    case MPV_ERROR_NOTHING_TO_PLAY:
+        return PlayerError::NothingToPlay;
+    case MPV_ERROR_LOADING_FAILED:
+        return PlayerError::LoadingFailed;
+    default:
+        return PlayerError::Other;
+    }
+}
+
+// One of the player's own log lines ("[ffmpeg/demuxer] ...: error"), on replay.mpv.
+void logPlayerMessage(const mpv_event_log_message& message)
+{
+    QByteArray text(message.text);
+    while (text.endsWith('\n'))
+        text.chop(1);
+    if (message.log_level <= MPV_LOG_LEVEL_FATAL)
+        qCCritical(lcMpv, "player %s [%s]: %s", message.level, message.prefix, text.constData());
+    else
+        qCWarning(lcMpv, "player %s [%s]: %s", message.level, message.prefix, text.constData());
 }
 
 } // namespace
@@ -87,11 +115,19 @@ void MpvSession::renderUpdateCallback(void* session)
 
 MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject(parent)
 {
-    std::setlocale(LC_NUMERIC, "C");
     m_emptyDevice = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    m_mpv = mpv_create();
-    if (!m_mpv || m_emptyDevice < 0)
+    if (m_emptyDevice < 0) {
+        qCWarning(lcMpv, "the player is not started: /dev/null: %s", std::strerror(errno));
         return;
+    }
+    m_mpv = mpv_create();
+    if (!m_mpv) {
+        // libmpv refuses to start unless numbers are read in the C locale, which main() sets.
+        const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+        qCWarning(lcMpv, "the player could not be created (LC_NUMERIC is \"%s\"; it needs \"C\")",
+                  numeric ? numeric : "");
+        return;
+    }
 
     // What the player may read and hold; without any one of these it is not started at all.
     //
@@ -164,10 +200,14 @@ MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject
         mpv_set_option_string(m_mpv, "ao", audioOutput.constData());
 
     if (!complete || mpv_initialize(m_mpv) < 0) {
+        qCWarning(lcMpv, "the player could not be started%s",
+                  complete ? "" : ": it refused a limit on what it reads");
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
         return;
     }
+    // Its warnings and errors, which the terminal would otherwise show, go to replay.mpv.
+    mpv_request_log_messages(m_mpv, "warn");
 
     mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
@@ -177,7 +217,9 @@ MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+    if (const int error = mpv_render_context_create(&m_render, m_mpv, params); error < 0) {
+        qCWarning(lcMpv, "the player's software renderer could not be started: %s",
+                  mpv_error_string(error));
         m_render = nullptr;
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
@@ -214,7 +256,12 @@ quint64 MpvSession::command(std::initializer_list<const char*> args)
     std::vector<const char*> argv(args);
     argv.push_back(nullptr);
     const quint64 request = ++m_lastRequest;
-    return mpv_command_async(m_mpv, request, argv.data()) >= 0 ? request : 0;
+    if (const int error = mpv_command_async(m_mpv, request, argv.data()); error < 0) {
+        qCWarning(lcMpv, "the player took no %s request: %s", argv.front(),
+                  mpv_error_string(error));
+        return 0;
+    }
+    return request;
 }
 
 quint64 MpvSession::loadFile(int fd)
@@ -257,35 +304,14 @@ void MpvSession::releaseFiles()
     }
 }
 
-void MpvSession::closeFile(qint64 entry)
+void MpvSession::closeFile(quint64 request)
 {
-    for (auto it = m_files.begin(); it != m_files.end(); ++it) {
-        if (it->entry == entry) {
-            ::close(it->fd);
-            m_files.erase(it);
-            return;
-        }
-    }
-}
-
-void MpvSession::closeFilesNeverStartedBefore(quint64 request)
-{
-    // A load or a stop empties the player's list: a file named earlier that has not started by
-    // the time it is answered never starts (events come in order), so its descriptor is free.
-    std::erase_if(m_files, [request](const HandedFile& file) {
-        if (file.request >= request || file.started)
-            return false;
-        ::close(file.fd);
-        return true;
-    });
-}
-
-std::optional<MpvSession::End> MpvSession::endOf(qint64 entry) const
-{
-    const auto it = m_recentEnds.constFind(entry);
-    if (it == m_recentEnds.constEnd())
-        return std::nullopt;
-    return *it;
+    const auto file = std::find_if(m_files.begin(), m_files.end(),
+                                   [request](const HandedFile& f) { return f.request == request; });
+    if (file == m_files.end())
+        return;
+    ::close(file->fd);
+    m_files.erase(file);
 }
 
 void MpvSession::setPaused(bool paused)
@@ -305,26 +331,24 @@ void MpvSession::setSpeed(double factor)
 
 void MpvSession::seekTo(double seconds)
 {
-    if (!m_openFiles.isEmpty())
-        command({"seek", QByteArray::number(seconds, 'f', 3).constData(), "absolute+exact"});
+    command({"seek", QByteArray::number(seconds, 'f', 3).constData(), "absolute+exact"});
 }
 
 void MpvSession::seekBy(double seconds)
 {
-    if (!m_openFiles.isEmpty())
-        command({"seek", QByteArray::number(seconds, 'f', 3).constData(), "relative+exact"});
+    command({"seek", QByteArray::number(seconds, 'f', 3).constData(), "relative+exact"});
 }
 
 void MpvSession::stepFrame(int direction)
 {
-    if (!m_openFiles.isEmpty() && direction != 0)
+    if (direction != 0)
         command({direction > 0 ? "frame-step" : "frame-back-step"});
 }
 
-void MpvSession::render(uchar* pixels, QSize size, qsizetype stride)
+bool MpvSession::render(uchar* pixels, QSize size, qsizetype stride)
 {
     if (!isValid() || !pixels || size.isEmpty())
-        return;
+        return false;
     int dimensions[2] = {size.width(), size.height()};
     size_t bytesPerLine = static_cast<size_t>(stride);
     int block = 0; // the user-interface thread never waits for a frame's display time
@@ -338,7 +362,12 @@ void MpvSession::render(uchar* pixels, QSize size, qsizetype stride)
         {MPV_RENDER_PARAM_SW_STRIDE, &bytesPerLine},      {MPV_RENDER_PARAM_SW_POINTER, pixels},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block}, {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(m_render, params);
+    const int error = mpv_render_context_render(m_render, params);
+    if (error < 0 && error != m_renderError)
+        qCWarning(lcMpv, "the player could not draw a %dx%d picture: %s", size.width(),
+                  size.height(), mpv_error_string(error));
+    m_renderError = std::min(error, 0);
+    return error >= 0;
 }
 
 void MpvSession::drainEvents()
@@ -346,6 +375,8 @@ void MpvSession::drainEvents()
     if (!m_mpv)
         return;
     for (;;) {
+        // Never waits: with the render API in use, a wait here could hold the thread that the
+        // player's video output waits for.
         const mpv_event* event = mpv_wait_event(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE)
             return;
@@ -364,17 +395,9 @@ void MpvSession::handleEvent(const mpv_event& event)
     // Everything is copied out of the event before a signal goes out: the event's memory is only
     // valid until the next mpv_wait_event().
     switch (event.event_id) {
-    case MPV_EVENT_START_FILE: {
-        const qint64 entry =
-            static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
-        m_openFiles.insert(entry);
-        for (HandedFile& file : m_files) {
-            if (file.entry == entry)
-                file.started = true;
-        }
-        Q_EMIT fileStarted(entry);
+    case MPV_EVENT_START_FILE:
+        Q_EMIT fileStarted(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
         break;
-    }
     case MPV_EVENT_FILE_LOADED:
         Q_EMIT fileLoaded();
         break;
@@ -383,25 +406,23 @@ void MpvSession::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        const qint64 entry = end->playlist_entry_id;
-        const End how{endReason(end->reason), end->error};
-        m_openFiles.remove(entry);
-        closeFile(entry); // the player has closed the file's stream
-        m_recentEnds.insert(entry, how);
-        while (m_recentEnds.size() > kKeptEnds)
-            m_recentEnds.remove(m_oldestKeptEnd++);
-        Q_EMIT fileEnded(entry, how.reason, how.error);
+        FileEnd how;
+        how.reason = endReason(end->reason);
+        if (how.reason == EndReason::Error) {
+            how.error = playerError(end->error);
+            how.detail = QString::fromUtf8(mpv_error_string(end->error));
+        }
+        Q_EMIT fileEnded(end->playlist_entry_id, how);
         break;
     }
     case MPV_EVENT_COMMAND_REPLY: {
         const quint64 request = event.reply_userdata;
         if (m_stopRequests.remove(request)) {
-            closeFilesNeverStartedBefore(request);
+            Q_EMIT unloadAnswered(request);
             break;
         }
         if (!m_loadRequests.remove(request))
             break;
-        closeFilesNeverStartedBefore(request);
         qint64 entry = 0;
         const auto* reply = static_cast<const mpv_event_command*>(event.data);
         if (event.error >= 0 && reply && reply->result.format == MPV_FORMAT_NODE_MAP) {
@@ -412,22 +433,15 @@ void MpvSession::handleEvent(const mpv_event& event)
                     entry = map->values[i].u.int64;
             }
         }
-        for (auto it = m_files.begin(); it != m_files.end(); ++it) {
-            if (it->request != request)
-                continue;
-            if (entry <= 0 || m_recentEnds.contains(entry)) {
-                // Refused, or already over: the player will not read it.
-                ::close(it->fd);
-                m_files.erase(it);
-            } else {
-                it->entry = entry;
-                it->started = m_openFiles.contains(entry);
-            }
-            break;
-        }
-        Q_EMIT loadAnswered(request, entry);
+        if (entry > 0)
+            Q_EMIT loadAnswered(request, entry);
+        else
+            Q_EMIT loadRefused(request, QString::fromUtf8(mpv_error_string(event.error)));
         break;
     }
+    case MPV_EVENT_LOG_MESSAGE:
+        logPlayerMessage(*static_cast<const mpv_event_log_message*>(event.data));
+        break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* property = static_cast<const mpv_event_property*>(event.data);
         // An unavailable property (no file open) arrives without a value: it counts as 0 / no.

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "playback/playerevents.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QSize>
 
 #include <initializer_list>
-#include <optional>
 #include <vector>
 
 struct mpv_handle;
@@ -19,7 +19,9 @@ struct mpv_event;
 // libmpv works on threads of its own; its two callbacks (new events, a new frame to render) do
 // nothing but queue a call onto this object's thread, so every event is handled, and every signal
 // below is emitted, on the user-interface thread. The events are translated into the typed signals
-// here and nowhere else.
+// here and nowhere else; which file an event belongs to, and when a descriptor handed over is free
+// again, is for the caller to tell (PlaybackModel): the session reports the request numbers and
+// the player's ids (entries) as they come, in the player's order.
 //
 // Pictures are drawn by the software render API into memory that the caller owns, on this same
 // thread. The player's video output waits for each picture to be drawn, so this thread never
@@ -33,21 +35,15 @@ struct mpv_event;
 // player's threads before they reach this one, and the demuxer's read-ahead is capped. A file
 // that is stopped or replaced is let go of at once (see stop()).
 //
-// libmpv requires the C locale for numbers (LC_NUMERIC "C"); the constructor sets it, after
-// QApplication has set the locale from the environment. Qt itself does not rely on LC_NUMERIC.
+// libmpv requires the C locale for numbers: the program sets LC_NUMERIC to "C" once, in main(),
+// after QApplication has set the locale from the environment (Qt itself does not rely on
+// LC_NUMERIC). Without it libmpv refuses to start and the session is not valid.
+//
+// The player's own warnings and errors go to the logging category "replay.mpv".
 class MpvSession : public QObject
 {
     Q_OBJECT
 public:
-    enum class EndReason
-    {
-        Eof,   // played to its end
-        Stop,  // stopped or replaced
-        Error, // could not be opened or played
-        Other,
-    };
-    Q_ENUM(EndReason)
-
     // `audioOutput` selects mpv's audio output ("null" plays silently); empty keeps mpv's default.
     explicit MpvSession(const QByteArray& audioOutput = {}, QObject* parent = nullptr);
     ~MpvSession() override;
@@ -67,47 +63,48 @@ public:
     // Asks the player to replace whatever is open by the file open for reading at `fd` (a regular
     // file); the session owns the descriptor from here on, also when the request fails. The file
     // replaced is let go of at once, as by stop(). Returns a request number, answered by
-    // loadAnswered, or 0 when the request could not be sent.
+    // loadAnswered or loadRefused, or 0 when the request could not be sent (the descriptor is
+    // then closed already).
     quint64 loadFile(int fd);
-    // Asks the player to unload the open file; it finishes this on its own threads. Every file
-    // handed to loadFile is let go of before this returns: the descriptor the player reads from
-    // is pointed at an empty device, so no descriptor on the file is left in this process (the
-    // player's reads come to an end at once), and it is closed once the player is done with it.
+    // Asks the player to unload the open file; it finishes this on its own threads, and
+    // unloadAnswered follows. Every file handed to loadFile is let go of before this returns: the
+    // descriptor the player reads from is pointed at an empty device, so no descriptor on the
+    // file is left in this process (the player's reads come to an end at once).
     void stop();
+    // Closes the descriptor handed over with the load request `request`, once the player is done
+    // with it (it ended, or was refused, or was replaced before it started). The session closes
+    // whatever is left when it is destroyed.
+    void closeFile(quint64 request);
 
     void setPaused(bool paused);
     void setSpeed(double factor);
+    // Seeks and frame steps apply to the file playing; without one the player refuses them.
     void seekTo(double seconds);
     void seekBy(double seconds);
     // One frame forward (direction > 0) or back (direction < 0); leaves playback paused.
     void stepFrame(int direction);
 
-    // How a file ended, kept for the last few files, should its end arrive before the answer to
-    // its load request.
-    struct End
-    {
-        EndReason reason;
-        int error;
-    };
-    std::optional<End> endOf(qint64 entry) const;
-    // Whether the file has started and not yet ended.
-    bool isFileOpen(qint64 entry) const { return m_openFiles.contains(entry); }
-
     // Draws the current picture, scaled to `size` with the video's aspect ratio kept (black bars
     // fill the rest), into `pixels`: 32-bit pixels laid out as QImage::Format_RGB32, `stride`
-    // bytes apart line to line. Both `pixels` and `stride` should be multiples of 64.
-    void render(uchar* pixels, QSize size, qsizetype stride);
+    // bytes apart line to line. Both `pixels` and `stride` should be multiples of 64. False when
+    // the player could not draw it; what `pixels` holds is then undefined (the player may have
+    // cleared it), and the failure is logged.
+    bool render(uchar* pixels, QSize size, qsizetype stride);
 
 Q_SIGNALS:
     // The answer to loadFile: `entry` is the player's id for the file (the one fileStarted and
-    // fileEnded carry), or 0 when the player refused it.
+    // fileEnded carry).
     void loadAnswered(quint64 request, qint64 entry);
+    // The answer to loadFile when the player refused the request; `detail` in its own words.
+    void loadRefused(quint64 request, const QString& detail);
+    // The answer to stop().
+    void unloadAnswered(quint64 request);
     void fileStarted(qint64 entry);
     // The file is open and about to play; seeks work from here on.
     void fileLoaded();
     // The first picture after the file started or after a seek has been drawn.
     void playbackRestarted();
-    void fileEnded(qint64 entry, MpvSession::EndReason reason, int error);
+    void fileEnded(qint64 entry, const FileEnd& end);
     void positionChanged(double seconds);
     void durationChanged(double seconds);
     void pausedChanged(bool paused);
@@ -124,8 +121,6 @@ private:
     {
         int fd;
         quint64 request;       // the load request that named it
-        qint64 entry = 0;      // the player's id for it, once the request is answered
-        bool started = false;  // the player has begun opening it
         bool released = false; // pointed at the empty device
     };
 
@@ -134,8 +129,6 @@ private:
     void handleRenderUpdate();
     quint64 command(std::initializer_list<const char*> args);
     void releaseFiles();
-    void closeFile(qint64 entry);
-    void closeFilesNeverStartedBefore(quint64 request);
 
     mpv_handle* m_mpv = nullptr;
     mpv_render_context* m_render = nullptr;
@@ -143,8 +136,6 @@ private:
     QSet<quint64> m_loadRequests;
     QSet<quint64> m_stopRequests;
     std::vector<HandedFile> m_files;
-    int m_emptyDevice = -1;   // /dev/null, put in the place of released descriptors
-    QSet<qint64> m_openFiles; // started and not yet ended
-    QHash<qint64, End> m_recentEnds;
-    qint64 m_oldestKeptEnd = 0;
+    int m_emptyDevice = -1; // /dev/null, put in the place of released descriptors
+    int m_renderError = 0;  // of the last picture drawn, logged when it changes
 };

@@ -1,9 +1,9 @@
 #include "playback/playbacktexts.h"
 
-#include <mpv/client.h>
-
 #include <algorithm>
 #include <cmath>
+
+namespace playbacktexts {
 
 QString problemText(RecordingProblem problem)
 {
@@ -24,18 +24,20 @@ QString problemText(RecordingProblem problem)
     return QStringLiteral("無法讀取檔案");
 }
 
-QString loadFailureText(int mpvError)
+QString loadFailureText(PlayerError error)
 {
-    switch (mpvError) {
-    case MPV_ERROR_UNKNOWN_FORMAT:
+    switch (error) {
+    case PlayerError::UnknownFormat:
         return QStringLiteral("無法辨識的檔案格式");
-    case MPV_ERROR_NOTHING_TO_PLAY:
+    case PlayerError::NothingToPlay:
         return QStringLiteral("檔案中沒有可播放的影像");
-    case MPV_ERROR_LOADING_FAILED:
+    case PlayerError::LoadingFailed:
         return QStringLiteral("無法開啟檔案");
-    default:
-        return QStringLiteral("無法播放這個檔案");
+    case PlayerError::None:
+    case PlayerError::Other:
+        break;
     }
+    return QStringLiteral("無法播放這個檔案");
 }
 
 QString engineFailureText()
@@ -69,3 +71,5 @@ QString speedText(int factor)
 {
     return QStringLiteral("x%1").arg(factor);
 }
+
+} // namespace playbacktexts

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "playback/playerevents.h"
 #include "playback/recordingcheck.h"
 
 #include <QString>
 
 // What the playback area shows: the reason a recording cannot be played, the elapsed and total
 // time, the speed.
+namespace playbacktexts {
 
 // The short reason shown in the picture area; empty for RecordingProblem::None.
 QString problemText(RecordingProblem problem);
 
-// The reason shown when the player itself gave up on a file; `mpvError` is the player's error
-// code for the failed file.
-QString loadFailureText(int mpvError);
+// The reason shown when the player itself gave up on a file.
+QString loadFailureText(PlayerError error);
 
 // Shown when the player could not be started at all.
 QString engineFailureText();
@@ -26,3 +27,5 @@ QString positionText(double elapsedSeconds, double totalSeconds);
 
 // "x1", "x2", ... "x16".
 QString speedText(int factor);
+
+} // namespace playbacktexts

@@ -22,7 +22,14 @@ RecordingProblem problemFromErrno(int error)
     }
 }
 
+OpenedRecording failed(int error)
+{
+    return {problemFromErrno(error), -1, error};
+}
+
 } // namespace
+
+namespace recordingcheck {
 
 OpenedRecording openRecording(const QByteArray& nativePath)
 {
@@ -31,7 +38,7 @@ OpenedRecording openRecording(const QByteArray& nativePath)
     struct stat before
     {};
     if (::stat(nativePath.constData(), &before) != 0)
-        return {problemFromErrno(errno)};
+        return failed(errno);
     if (!S_ISREG(before.st_mode))
         return {RecordingProblem::NotAFile};
 
@@ -40,19 +47,22 @@ OpenedRecording openRecording(const QByteArray& nativePath)
     // path, so what the player reads is what was checked.
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return {problemFromErrno(errno)};
+        return failed(errno);
     struct stat opened
     {};
     RecordingProblem problem = RecordingProblem::None;
-    if (::fstat(fd, &opened) != 0)
+    int error = 0;
+    if (::fstat(fd, &opened) != 0) {
         problem = RecordingProblem::Unreadable;
-    else if (!S_ISREG(opened.st_mode))
+        error = errno;
+    } else if (!S_ISREG(opened.st_mode)) {
         problem = RecordingProblem::NotAFile;
-    else if (opened.st_size == 0)
+    } else if (opened.st_size == 0) {
         problem = RecordingProblem::Empty;
+    }
     if (problem != RecordingProblem::None) {
         ::close(fd);
-        return {problem};
+        return {problem, -1, error};
     }
     // Reads of a regular file never wait anyway; the flag only served the open.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -66,3 +76,5 @@ RecordingProblem checkRecording(const QByteArray& nativePath)
         ::close(opened.fd);
     return opened.problem;
 }
+
+} // namespace recordingcheck

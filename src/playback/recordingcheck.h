@@ -17,8 +17,11 @@ enum class RecordingProblem
 struct OpenedRecording
 {
     RecordingProblem problem = RecordingProblem::Unreadable;
-    int fd = -1; // open for reading when problem is None; the caller owns it
+    int fd = -1;   // open for reading when problem is None; the caller owns it
+    int error = 0; // errno of the call that failed; 0 when the problem was seen, not returned
 };
+
+namespace recordingcheck {
 
 // Opens the file at `nativePath` (the exact bytes of the path) for reading without blocking and
 // without reading it: links are followed, only a regular, non-empty file is kept open (never a
@@ -28,3 +31,5 @@ OpenedRecording openRecording(const QByteArray& nativePath);
 
 // The same check, the file closed again at once.
 RecordingProblem checkRecording(const QByteArray& nativePath);
+
+} // namespace recordingcheck

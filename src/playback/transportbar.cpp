@@ -183,7 +183,7 @@ void TransportBar::setPosition(double seconds)
 
 void TransportBar::setSpeed(int factor)
 {
-    m_speed->setText(::speedText(factor));
+    m_speed->setText(playbacktexts::speedText(factor));
 }
 
 void TransportBar::setFileOpen(bool open)
@@ -209,7 +209,7 @@ QString TransportBar::speedText() const
 
 void TransportBar::updateTime()
 {
-    m_time->setText(positionText(m_position, m_duration));
+    m_time->setText(playbacktexts::positionText(m_position, m_duration));
 }
 
 void TransportBar::updatePlayButton()

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 
 #include <climits>
+#include <clocale>
 
 #include <unistd.h>
 
@@ -63,6 +64,13 @@ inline double litShare(const QImage& image)
     return double(lit) / (qint64(image.width()) * image.height());
 }
 
+// libmpv reads numbers in the C locale only, and starts in no other; the program sets it in
+// main(), a test program before its first player (after QApplication has set the locale).
+struct EngineLocale
+{
+    EngineLocale() { std::setlocale(LC_NUMERIC, "C"); }
+};
+
 // The playback area at its design size, silent, shown on the offscreen screen.
 struct Area
 {
@@ -71,6 +79,7 @@ struct Area
         widget.resize(329, 288);
         widget.show();
     }
+    EngineLocale locale;
     MpvPlayback widget{QByteArrayLiteral("null")};
     QSignalSpy ended{&widget, &MediaPlayBack::PlaybackEnded};
     QSignalSpy frames{&widget, &MpvPlayback::frameRendered};

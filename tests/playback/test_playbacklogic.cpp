@@ -81,7 +81,7 @@ void TestPlaybackLogic::checkRecording()
     // Checked with an ordinary user's rights, also as root.
     QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const Unprivileged unprivileged;
-    QCOMPARE(::checkRecording(path), expected);
+    QCOMPARE(recordingcheck::checkRecording(path), expected);
 }
 
 void TestPlaybackLogic::clockText_data()
@@ -106,7 +106,7 @@ void TestPlaybackLogic::clockText()
 {
     QFETCH(double, seconds);
     QFETCH(QString, expected);
-    QCOMPARE(::clockText(seconds), expected);
+    QCOMPARE(playbacktexts::clockText(seconds), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackLogic)
