@@ -13,8 +13,9 @@
 // The rules of the playback control, apart from the widget that shows it and the player that
 // plays: what each call of the window (MediaFile, Play, Stop, PlaySpeed, ContinuousPlay), each
 // press of the transport bar and each event of the player changes, and what is to be done about
-// it. It calls nobody and keeps no time; every input returns the effects, in the order they are
-// to be carried out, and the widget carries them out. The tests drive it with a fake player.
+// it. It calls nothing but the log and keeps no time; every input returns the effects, in the
+// order they are to be carried out, and the widget carries them out. The tests drive it with a
+// fake player.
 //
 // Behaviour:
 // - MediaFile(path) opens the file paused on its first picture; Play() plays it. The speed set by

@@ -41,6 +41,31 @@ QByteArray garbage(int size)
     return bytes;
 }
 
+// Collects what reaches the category "replay.mpv" while it lives, and passes everything on.
+class MpvLog
+{
+public:
+    MpvLog() { s_previous = qInstallMessageHandler(&MpvLog::handle); }
+    ~MpvLog() { qInstallMessageHandler(s_previous); }
+    MpvLog(const MpvLog&) = delete;
+    MpvLog& operator=(const MpvLog&) = delete;
+
+    static QStringList& lines()
+    {
+        static QStringList collected;
+        return collected;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (qstrcmp(context.category, "replay.mpv") == 0)
+            lines().append(text);
+        s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 class TestMpvPlayback : public QObject
@@ -53,6 +78,7 @@ private Q_SLOTS:
     void speed();
     void unplayableFile_data();
     void unplayableFile();
+    void unplayableFileIsLogged();
     void longChainOfUnplayableFilesDoesNotNest();
     void chainMixingPlayableAndUnplayableFiles();
     void closingReleasesTheFile_data();
@@ -256,6 +282,25 @@ void TestMpvPlayback::unplayableFile()
     QVERIFY(area.frames.wait(kWaitMs));
     QVERIFY(area.widget.message().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(area.ended.count(), 2, kWaitMs);
+}
+
+// A file the player gives up on is logged with its path and the player's reason, and the
+// player's own messages reach the same category.
+void TestMpvPlayback::unplayableFileIsLogged()
+{
+    TempFolder folder;
+    const QByteArray path =
+        QFile::encodeName(folder.createFile(QStringLiteral("260315-093012AR.hgd"), garbage(8192)));
+    MpvLog::lines().clear();
+    const MpvLog log;
+    Area area;
+    area.open(path);
+    QTRY_COMPARE_WITH_TIMEOUT(area.ended.count(), 1, kWaitMs);
+    QVERIFY(MpvLog::lines().contains(QStringLiteral("cannot play ") + QString::fromUtf8(path) +
+                                     QStringLiteral(": unrecognized file format")));
+    QTRY_VERIFY_WITH_TIMEOUT(MpvLog::lines().contains(QStringLiteral(
+                                 "player error [cplayer]: Failed to recognize file format.")),
+                             kWaitMs);
 }
 
 // What the window does with continuous play on: each end opens the next file. However many files
