@@ -1,6 +1,6 @@
 #include "playback/mpvplayback.h"
 
-#include "playback/recordingcheck.h"
+#include "core/recordingcheck.h"
 #include "playback/transportbar.h"
 
 #include <QKeyEvent>

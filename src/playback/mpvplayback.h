@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/playbackmodel.h"
 #include "playback/mediaplayback.h"
 #include "playback/mpvsession.h"
-#include "playback/playbackmodel.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "playback/mpvsession.h"
 
-#include "playback/playbacklog.h"
+#include "core/playbacklog.h"
 
 #include <QMetaObject>
 

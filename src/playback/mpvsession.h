@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/playerevents.h"
+#include "core/playerevents.h"
 
 #include <QByteArray>
 #include <QObject>

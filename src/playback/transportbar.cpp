@@ -1,6 +1,6 @@
 #include "playback/transportbar.h"
 
-#include "playback/playbacktexts.h"
+#include "core/playbacktexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

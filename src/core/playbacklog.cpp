@@ -1,3 +1,3 @@
-#include "playback/playbacklog.h"
+#include "core/playbacklog.h"
 
 Q_LOGGING_CATEGORY(lcMpv, "replay.mpv", QtWarningMsg)

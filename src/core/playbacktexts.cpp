@@ -1,4 +1,4 @@
-#include "playback/playbacktexts.h"
+#include "core/playbacktexts.h"
 
 #include <algorithm>
 #include <cmath>

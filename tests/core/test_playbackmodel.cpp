@@ -1,5 +1,5 @@
-#include "playback/playbackmodel.h"
-#include "playback/playbacktexts.h"
+#include "core/playbackmodel.h"
+#include "core/playbacktexts.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
-#include "playback/playbacktexts.h"
-#include "playback/recordingcheck.h"
+#include "core/playbacktexts.h"
+#include "core/recordingcheck.h"
 
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"

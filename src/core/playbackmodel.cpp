@@ -1,7 +1,7 @@
-#include "playback/playbackmodel.h"
+#include "core/playbackmodel.h"
 
-#include "playback/playbacklog.h"
-#include "playback/playbacktexts.h"
+#include "core/playbacklog.h"
+#include "core/playbacktexts.h"
 
 #include <QSet>
 

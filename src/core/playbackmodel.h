@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/playerevents.h"
-#include "playback/recordingcheck.h"
+#include "core/playerevents.h"
+#include "core/recordingcheck.h"
 
 #include <QByteArray>
 #include <QString>
