@@ -33,6 +33,9 @@ public:
 Q_SIGNALS:
     // The open file has played to its end (not raised when it is stopped or replaced).
     void PlaybackEnded();
+    // The user asked, in the playback area, to export the open recording. The window, which
+    // knows the list and the recording folder, carries it out.
+    void exportRequested();
 };
 
 // An empty playback area: accepts every call and plays nothing. Used where no engine is wanted.
