@@ -1,5 +1,6 @@
-// Listing a recording folder of 100,000 files: reading, matching and sorting against a bare
-// directory read of the same folder. The folder is made once per run in the temporary folder.
+// Listing a recording folder of 100,000 files: reading, matching and sorting against the physical
+// floor, a readdir of the same folder that keeps nothing. The folder is made once per run in the
+// temporary folder.
 //
 //   bench_listing [--benchmark_min_time=0.5] [--benchmark_filter=...]
 
@@ -62,8 +63,26 @@ bool makeFolder(const QString& folder)
     return true;
 }
 
-// The bare read that the listing is measured against: every name, nothing else.
-void BM_BareDirectoryRead(benchmark::State& state)
+// The physical floor: every entry of the folder read with readdir, nothing kept but a count. No
+// listing can be faster than reading the folder.
+void BM_ReaddirFloor(benchmark::State& state)
+{
+    const QByteArray folder = QFile::encodeName(g_folder);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        count = 0;
+        DIR* dir = ::opendir(folder.constData());
+        while (const dirent* entry = ::readdir(dir))
+            count += entry->d_name[0] != '.';
+        ::closedir(dir);
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["files"] = static_cast<double>(count);
+}
+
+// Every name read and kept as a QByteArray of its own: what a listing that copies each name
+// costs before it matches or sorts anything.
+void BM_ReadAndKeepNames(benchmark::State& state)
 {
     const QByteArray folder = QFile::encodeName(g_folder);
     std::size_t count = 0;
@@ -131,7 +150,8 @@ int main(int argc, char** argv)
         {"any_day_hour", "*-09??????.hgd"},
         {"all", "*.hgd"},
     };
-    benchmark::RegisterBenchmark("BareDirectoryRead", BM_BareDirectoryRead)
+    benchmark::RegisterBenchmark("ReaddirFloor", BM_ReaddirFloor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadAndKeepNames", BM_ReadAndKeepNames)
         ->Unit(benchmark::kMillisecond);
     for (const auto& [label, pattern] : patterns) {
         benchmark::RegisterBenchmark((std::string("ListMatchingFiles/") + label).c_str(),
