@@ -1,11 +1,15 @@
 #include "core/fsutil.h"
+#include "core/nametext.h"
+#include "core/utf8.h"
 
 #include "support/fileholder.h"
+#include "support/randomseed.h"
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -16,9 +20,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -85,6 +96,109 @@ bool exists(const QString& path)
     return ::lstat(native(path).constData(), &info) == 0;
 }
 
+// What random names are made of: ASCII of both cases and a few controls; e with acute in both
+// cases; k, K and the Kelvin sign (which folds to k); s, S and the long s (which folds to s); A
+// with stroke (2 bytes, folding to a letter of 3 bytes) and that letter; capital, final and small
+// sigma; Chinese; a Deseret capital and small letter and an emoji (beyond U+FFFF); bytes that are
+// not valid UTF-8 (lone, cut short, an encoded surrogate).
+// clang-format off
+const char* const kNamePieces[] = {
+    "a", "A", "b", "B", "z", "Z", "0", "9", "-", "_", " ", ".", "~", "\x01", "\x7F",
+    "\xC3\xA9", "\xC3\x89",
+    "k", "K", "\xE2\x84\xAA",
+    "s", "S", "\xC5\xBF",
+    "\xC8\xBA", "\xE2\xB1\xA5",
+    "\xCE\xA3", "\xCF\x82", "\xCF\x83",
+    "\xE9\x8C\x84", "\xE5\xBD\xB1", "\xE4\xB8\x80",
+    "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "\xF0\x9F\x98\x80",
+    "\x80", "\xBF", "\xC0", "\xFF", "\xE4\xB8", "\xED\xA0\x80",
+};
+// clang-format on
+
+std::string randomPieces(QRandomGenerator& random, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += kNamePieces[random.bounded(int(std::size(kNamePieces)))];
+    return out;
+}
+
+// Random names, a third of them behind one of a few long prefixes (so that comparisons reach far
+// beyond the first bytes) and a quarter the case variant of an earlier one (equal without regard
+// to case). Never empty and free of "/" and NUL; `maxBytes` cuts longer ones, anywhere.
+std::vector<std::string> randomNames(QRandomGenerator& random, int count, std::size_t maxBytes)
+{
+    std::vector<std::string> prefixes;
+    for (int i = 0; i < 4; ++i)
+        prefixes.push_back(randomPieces(random, random.bounded(12, 40)));
+    prefixes.push_back("260315-0930");
+    std::vector<std::string> names;
+    while (int(names.size()) < count) {
+        std::string name;
+        if (!names.empty() && random.bounded(4) == 0) {
+            name = names[random.bounded(int(names.size()))];
+            for (char& c : name) {
+                if (std::isalpha(static_cast<unsigned char>(c)) && random.bounded(2) == 0)
+                    c = static_cast<char>(c ^ 0x20);
+            }
+        } else {
+            if (random.bounded(3) == 0)
+                name = prefixes[random.bounded(int(prefixes.size()))];
+            name += randomPieces(random, random.bounded(1, 10));
+        }
+        names.push_back(name.substr(0, maxBytes));
+    }
+    return names;
+}
+
+// The sort key written out plainly: each character case-folded with Qt's table and written as
+// UTF-8, each byte that is not valid UTF-8 as it is.
+std::string referenceKey(std::string_view raw)
+{
+    std::string key;
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+        const std::size_t start = pos;
+        const char32_t c = utf8::decode(raw, pos);
+        if (utf8::isInvalid(c)) {
+            key += raw[start];
+        } else {
+            const char32_t folded = QChar::toCaseFolded(c);
+            key += QString::fromUcs4(&folded, 1).toStdString();
+        }
+    }
+    return key;
+}
+
+// The listing order by its definition: std::sort on (folded key, raw bytes).
+std::vector<std::string> referenceOrder(std::vector<std::string> names)
+{
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (std::string& name : names)
+        keyed.emplace_back(referenceKey(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> out;
+    for (auto& entry : keyed)
+        out.push_back(std::move(entry.second));
+    return out;
+}
+
+// Empty when equal, otherwise where and how the two orders differ.
+QString orderDifference(const std::vector<QByteArray>& got, const std::vector<std::string>& want)
+{
+    if (got.size() != want.size())
+        return QStringLiteral("%1 names instead of %2").arg(got.size()).arg(want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i].toStdString() != want[i]) {
+            return QStringLiteral("at %1: \"%2\" instead of \"%3\"")
+                .arg(i)
+                .arg(QString::fromLatin1(got[i].toPercentEncoding()),
+                     QString::fromLatin1(QByteArray::fromStdString(want[i]).toPercentEncoding()));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(fsutil::Removal)
@@ -98,6 +212,8 @@ private Q_SLOTS:
     void recordingPatterns();
     void sorting_data();
     void sorting();
+    void sortedNamesEqualTheReference();
+    void listingOrderEqualsTheReference();
     void invalidUtf8NamesKeepTheirBytes();
     void missingOrOddFolderGivesNothing();
     void folderThatCannotBeOpened_data();
@@ -203,6 +319,61 @@ void TestFsutil::sorting()
     TempFolder folder;
     folder.createFiles(names);
     QCOMPARE(listed(folder.path(), "*"), expected);
+}
+
+// The sorting helper of the listings against the order's definition, on random names up to 600
+// bytes (longer than a name on disk can be).
+void TestFsutil::sortedNamesEqualTheReference()
+{
+    const quint32 seed = testSeed(20261212);
+    QRandomGenerator random(seed);
+    for (int round = 0; round < 300; ++round) {
+        const std::vector<std::string> names = randomNames(random, random.bounded(0, 300), 600);
+        nametext::SortedNames sorted;
+        for (const std::string& name : names)
+            sorted.add(name);
+        QCOMPARE(sorted.size(), names.size());
+        const QString difference = orderDifference(sorted.take(), referenceOrder(names));
+        QVERIFY2(
+            difference.isEmpty(),
+            qPrintable(
+                QStringLiteral("round %1, %2: %3").arg(round).arg(seedNote(seed), difference)));
+    }
+}
+
+// The listing of a real folder of random names against the order's definition: only names that
+// are not hidden, in the reference order.
+void TestFsutil::listingOrderEqualsTheReference()
+{
+    const quint32 seed = testSeed(20261213);
+    QRandomGenerator random(seed);
+    for (int round = 0; round < 4; ++round) {
+        TempFolder folder;
+        std::set<std::string> made;
+        // The folder cannot remove names that are not valid UTF-8 itself.
+        const auto removeAll = qScopeGuard([&] {
+            for (const std::string& name : made)
+                ::unlink(folder.rawPath(QByteArray::fromStdString(name)).constData());
+        });
+        for (const std::string& name : randomNames(random, 600, 255)) {
+            if (name == "." || name == ".." || made.count(name))
+                continue;
+            const QByteArray path = folder.rawPath(QByteArray::fromStdString(name));
+            const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+            QVERIFY2(fd >= 0, path.constData());
+            ::close(fd);
+            made.insert(name);
+        }
+        std::vector<std::string> visible;
+        std::copy_if(made.begin(), made.end(), std::back_inserter(visible),
+                     [](const std::string& name) { return name[0] != '.'; });
+        const QString difference = orderDifference(
+            fsutil::listMatchingFiles(folder.path(), NamePattern("*")), referenceOrder(visible));
+        QVERIFY2(
+            difference.isEmpty(),
+            qPrintable(
+                QStringLiteral("round %1, %2: %3").arg(round).arg(seedNote(seed), difference)));
+    }
 }
 
 void TestFsutil::invalidUtf8NamesKeepTheirBytes()

@@ -1,7 +1,14 @@
+#include "core/fsutil.h"
 #include "core/namepattern.h"
 
+#include "reference/naivematcher.h"
+#include "support/randomseed.h"
+
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <iterator>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -22,6 +29,7 @@ private Q_SLOTS:
     void singleKeepsSemicolon();
     void rawNames_data();
     void rawNames();
+    void equalsTheNaiveMatcher();
 };
 
 void TestNamePattern::grammar_data()
@@ -144,6 +152,57 @@ void TestNamePattern::rawNames()
     QFETCH(QByteArray, raw);
     QFETCH(bool, expected);
     QCOMPARE(NamePattern(pattern).matchesRaw(view(raw)), expected);
+}
+
+// Random patterns against random names, each made of a few pieces so that matches are frequent:
+// NamePattern (both of its matchers, ";" as a separator and as a character) gives what the naive
+// matcher gives. The pieces pair up across folding (Kelvin sign and k, long s and s, Deseret
+// capital and small letter), and bytes that are not valid UTF-8 stand in patterns as the kept
+// bytes of a path (fsutil::pathFromNative).
+void TestNamePattern::equalsTheNaiveMatcher()
+{
+    // clang-format off
+    const char* const namePieces[] = {
+        "a", "A", "b", "k", "K", "\xE2\x84\xAA", "s", "S", "\xC5\xBF", "\xC3\x84", "\xC3\xA4",
+        "\xE9\x8C\x84", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8",
+        "\xFF", "\x80", "\xE4\xB8", "\xC0\xAF", "\xED\xA0\x80",
+        ".", "*", "?", ";", "-", "1",
+    };
+    const QString patternPieces[] = {
+        "a", "A", "b", "k", "K", u"\u212A"_qs, "s", u"\u017F"_qs, u"\u00C4"_qs, u"\u00E4"_qs,
+        u"\u9304"_qs, u"\U00010400"_qs, u"\U00010428"_qs,
+        fsutil::pathFromNative("\xFF"), fsutil::pathFromNative("\xE4\xB8"),
+        QString(QChar(0xD800)), // a lone surrogate that is no kept byte: equals nothing
+        "*", "*", "*", "?", "?", ";", ".", "-", "1",
+    };
+    // clang-format on
+    const quint32 seed = testSeed(4242);
+    QRandomGenerator random(seed);
+    for (int round = 0; round < 100000; ++round) {
+        QString pattern;
+        for (int i = random.bounded(0, 9); i > 0; --i)
+            pattern += patternPieces[random.bounded(int(std::size(patternPieces)))];
+        std::string name;
+        for (int i = random.bounded(0, 13); i > 0; --i)
+            name += namePieces[random.bounded(int(std::size(namePieces)))];
+
+        const bool expected = naivematcher::matches(pattern, name);
+        const bool expectedSingle = naivematcher::matches(pattern, name, true);
+        const NamePattern compiled(pattern);
+        const NamePattern single = NamePattern::single(pattern);
+        const bool agrees = compiled.matchesRaw(name) == expected &&
+                            compiled.matches(fsutil::pathFromNative(name)) == expected &&
+                            single.matchesRaw(name) == expectedSingle &&
+                            single.matches(fsutil::pathFromNative(name)) == expectedSingle;
+        QVERIFY2(agrees,
+                 qPrintable(QStringLiteral("%1: pattern \"%2\", name \"%3\": the naive "
+                                           "matcher says %4 (one pattern: %5)")
+                                .arg(seedNote(seed), pattern,
+                                     QString::fromLatin1(
+                                         QByteArray::fromStdString(name).toPercentEncoding()))
+                                .arg(QLatin1String(expected ? "yes" : "no"),
+                                     QLatin1String(expectedSingle ? "yes" : "no"))));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestNamePattern)

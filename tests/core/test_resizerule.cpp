@@ -1,5 +1,8 @@
 #include "core/resizerule.h"
 
+#include "support/randomseed.h"
+
+#include <QRandomGenerator>
 #include <QTest>
 
 using resizerule::Input;
@@ -25,6 +28,67 @@ constexpr float kNone = -1; // "not set" in the tables
 float orNone(const std::optional<float>& v)
 {
     return v ? *v : kNone;
+}
+
+// The rule by its definition: passes repeated, each on the size the one before set, until a pass
+// sets no new window size; what a pass sets stays in force until a later pass sets it again.
+// Empty when the passes never settle.
+std::optional<resizerule::Outcome> repeatedPasses(Input in)
+{
+    resizerule::Outcome out;
+    for (int i = 0; i < 8; ++i) {
+        const resizerule::Step step = resizerule::pass(in);
+        if (step.areaHeight)
+            out.areaHeight = step.areaHeight;
+        if (step.areaWidth)
+            out.areaWidth = step.areaWidth;
+        bool resized = false;
+        if (step.windowHeight && *step.windowHeight != in.outerHeight) {
+            out.windowHeight = in.outerHeight = *step.windowHeight;
+            resized = true;
+        }
+        if (step.windowWidth && *step.windowWidth != in.outerWidth) {
+            out.windowWidth = in.outerWidth = *step.windowWidth;
+            resized = true;
+        }
+        if (!resized)
+            return out;
+    }
+    return std::nullopt;
+}
+
+QString describe(const Input& in)
+{
+    return QStringLiteral("state %1, outer %2 x %3, minimum %4 x %5, area at %6, %7")
+        .arg(int(in.state))
+        .arg(double(in.outerWidth))
+        .arg(double(in.outerHeight))
+        .arg(in.minWidth)
+        .arg(in.minHeight)
+        .arg(double(in.areaLeft))
+        .arg(double(in.areaTop));
+}
+
+QString describe(const resizerule::Outcome& out)
+{
+    return QStringLiteral("window %1 x %2, area %3 x %4")
+        .arg(double(orNone(out.windowWidth)))
+        .arg(double(orNone(out.windowHeight)))
+        .arg(double(orNone(out.areaWidth)))
+        .arg(double(orNone(out.areaHeight)));
+}
+
+bool operator==(const resizerule::Outcome& a, const resizerule::Outcome& b)
+{
+    return a.windowWidth == b.windowWidth && a.windowHeight == b.windowHeight &&
+           a.areaWidth == b.areaWidth && a.areaHeight == b.areaHeight;
+}
+
+// A size in twips: whole pixels (15 twips) mostly, any fraction sometimes, negative rarely.
+float randomTwips(QRandomGenerator& random, int below)
+{
+    const float whole = float(15 * random.bounded(-10, below / 15));
+    return random.bounded(4) == 0 ? whole + float(random.generateDouble()) * 15 : whole;
 }
 
 } // namespace
@@ -116,6 +180,40 @@ private Q_SLOTS:
         QVERIFY(!out.windowWidth && !out.windowHeight);
         QCOMPARE(orNone(out.areaWidth), -215.f);
         QCOMPARE(orNone(out.areaHeight), -140.f);
+    }
+
+    // apply() against repeating pass() until nothing changes, on random sizes, minimums (zero
+    // before start-up, negative never set by the window but allowed by the type) and area
+    // positions, many of them exactly at the minimum. A maximized window under its minimum keeps
+    // its size (the table above); every other maximized size follows the passes.
+    void applyEqualsRepeatedPasses()
+    {
+        const quint32 seed = testSeed(1957);
+        QRandomGenerator random(seed);
+        for (int round = 0; round < 100000; ++round) {
+            Input in;
+            const int state = random.bounded(10);
+            in.state = state < 6 ? WindowState::Normal
+                                 : (state < 7 ? WindowState::Minimized : WindowState::Maximized);
+            in.minWidth = random.bounded(4) == 0 ? 0 : qint16(random.bounded(-100, 32768));
+            in.minHeight = random.bounded(4) == 0 ? 0 : qint16(random.bounded(-100, 32768));
+            in.outerWidth =
+                random.bounded(4) == 0 ? float(in.minWidth) : randomTwips(random, 40000);
+            in.outerHeight =
+                random.bounded(4) == 0 ? float(in.minHeight) : randomTwips(random, 40000);
+            in.areaLeft = randomTwips(random, 12000);
+            in.areaTop = randomTwips(random, 12000);
+            if (in.state == WindowState::Maximized &&
+                (in.outerWidth < float(in.minWidth) || in.outerHeight < float(in.minHeight)))
+                continue;
+            const std::optional<resizerule::Outcome> expected = repeatedPasses(in);
+            QVERIFY2(expected, qPrintable(seedNote(seed) + QStringLiteral(": never settles for ") +
+                                          describe(in)));
+            const resizerule::Outcome got = resizerule::apply(in);
+            QVERIFY2(got == *expected, qPrintable(QStringLiteral("%1: %2 gives %3 instead of %4")
+                                                      .arg(seedNote(seed), describe(in),
+                                                           describe(got), describe(*expected))));
+        }
     }
 
     // The area's position is read from the input on every pass, not assumed.
