@@ -100,6 +100,20 @@ void BM_ReadAndKeepNames(benchmark::State& state)
     state.counters["files"] = static_cast<double>(count);
 }
 
+// The listing as the file list makes it: read, match, sort, the names kept in one buffer.
+void BM_ListMatchingNames(benchmark::State& state, const char* pattern)
+{
+    const NamePattern compiled{QString::fromLatin1(pattern)};
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const NameList names = fsutil::listMatchingNames(g_folder, compiled);
+        count = names.size();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["files"] = static_cast<double>(count);
+}
+
+// The same names as byte arrays of their own, one heap block each.
 void BM_ListMatchingFiles(benchmark::State& state, const char* pattern)
 {
     const NamePattern compiled{QString::fromLatin1(pattern)};
@@ -153,6 +167,11 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ReaddirFloor", BM_ReaddirFloor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadAndKeepNames", BM_ReadAndKeepNames)
         ->Unit(benchmark::kMillisecond);
+    for (const auto& [label, pattern] : patterns) {
+        benchmark::RegisterBenchmark((std::string("ListMatchingNames/") + label).c_str(),
+                                     BM_ListMatchingNames, pattern)
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const auto& [label, pattern] : patterns) {
         benchmark::RegisterBenchmark((std::string("ListMatchingFiles/") + label).c_str(),
                                      BM_ListMatchingFiles, pattern)

@@ -122,7 +122,7 @@ QByteArray FileListBox::rawList(int index) const
 
 void FileListBox::reload()
 {
-    std::vector<QByteArray> names = fsutil::listMatchingFiles(m_path, m_pattern);
+    NameList names = fsutil::listMatchingNames(m_path, m_pattern);
     {
         const ScopedCount quiet(m_quiet);
         m_model->setNames(std::move(names));

@@ -6,7 +6,7 @@
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void FileListModel::setNames(std::vector<QByteArray> names)
+void FileListModel::setNames(NameList names)
 {
     beginResetModel();
     m_names = std::move(names);
@@ -17,7 +17,7 @@ QByteArray FileListModel::rawName(int row) const
 {
     if (row < 0 || row >= count())
         return {};
-    return m_names[static_cast<std::size_t>(row)];
+    return m_names.name(static_cast<std::size_t>(row));
 }
 
 QString FileListModel::displayName(int row) const

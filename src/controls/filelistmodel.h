@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/namelist.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
-
-#include <vector>
 
 // The entries of a file list: raw on-disk names, in list order. The display text of an entry is
 // made only when a view asks for it, so a list of 100,000 names costs no conversions up front.
@@ -14,7 +14,7 @@ public:
     explicit FileListModel(QObject* parent = nullptr);
 
     // Replaces all entries (a model reset: views drop their selection).
-    void setNames(std::vector<QByteArray> names);
+    void setNames(NameList names);
 
     int count() const { return static_cast<int>(m_names.size()); }
     // Raw name of entry `row`; empty when out of range.
@@ -27,5 +27,5 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    std::vector<QByteArray> m_names;
+    NameList m_names;
 };

@@ -181,6 +181,20 @@ Descriptor openForLease(const char* path, const struct stat& expected, int& erro
     return fd;
 }
 
+// Code that ran before may leave the upper halves of the AVX registers in use (Qt's start-up of a
+// graphical application does, once). Until they are cleared, every plain SSE instruction (this
+// build targets the x86-64 baseline, and so uses SSE for copies and small buffers) waits on them
+// on recent Intel processors, which makes listing 100,000 names about a third slower. Clearing
+// them costs one instruction, where the processor and the system support AVX at all.
+void clearUpperVectorState()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        asm volatile("vzeroupper");
+#endif
+}
+
 bool hasSurrogate(const QString& text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
@@ -249,7 +263,7 @@ QString displayPath(const QString& path)
     return out;
 }
 
-QString displayName(const QByteArray& raw)
+QString displayName(QByteArrayView raw)
 {
     // Qt shows each byte that is not valid UTF-8 as one U+FFFD, as displayPath() does.
     return QString::fromUtf8(raw);
@@ -301,11 +315,12 @@ QString canonicalPath(const QString& path)
     return canonical;
 }
 
-std::vector<QByteArray> listMatchingFiles(const QString& folder, const NamePattern& pattern)
+NameList listMatchingNames(const QString& folder, const NamePattern& pattern)
 {
     const DirHandle dir = openFolder(nativePath(folder));
     if (!dir)
         return {};
+    clearUpperVectorState();
     nametext::SortedNames names;
     const int fd = ::dirfd(dir.get());
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -321,6 +336,11 @@ std::vector<QByteArray> listMatchingFiles(const QString& folder, const NamePatte
         names.add(name);
     }
     return names.take();
+}
+
+std::vector<QByteArray> listMatchingFiles(const QString& folder, const NamePattern& pattern)
+{
+    return listMatchingNames(folder, pattern).toVector();
 }
 
 bool isOrdinaryFile(const QByteArray& nativePath)
@@ -399,10 +419,10 @@ QByteArray matchingFile(const QString& joinedPath)
         return {};
     // Without wildcards the pattern is the name itself, compared without regard to case; the
     // listing order is the file lists' order.
-    const std::vector<QByteArray> matches = listMatchingFiles(folder, NamePattern::single(name));
+    const NameList matches = listMatchingNames(folder, NamePattern::single(name));
     if (matches.empty())
         return {};
-    return joinNativePath(folder, matches.front());
+    return joinNativePath(folder, matches.name(0));
 }
 
 bool canOpenFolder(const QString& folder)
@@ -478,10 +498,11 @@ QStringList listSubfolders(const QString& folder)
             names.add(entry->d_name);
         }
     }
+    const NameList sorted = names.take();
     QStringList result;
-    result.reserve(static_cast<qsizetype>(names.size()));
-    for (const QByteArray& name : names.take())
-        result.append(pathFromNative(name));
+    result.reserve(static_cast<qsizetype>(sorted.size()));
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        result.append(pathFromNative(sorted[i]));
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/namelist.h"
 #include "core/namepattern.h"
 #include "core/uniquehandle.h"
 
@@ -51,7 +52,7 @@ QString pathFromNative(QByteArrayView native);
 // displayName(nativePath(path)).
 QString displayPath(const QString& path);
 // A raw name or path for display: invalid UTF-8 shows as U+FFFD, one for each byte.
-QString displayName(const QByteArray& raw);
+QString displayName(QByteArrayView raw);
 
 // True when `nativePath` can name a file at all: not empty and free of NUL bytes. A path holding
 // a NUL names no file: the system would read it only up to the NUL, and name another.
@@ -73,7 +74,9 @@ QString canonicalPath(const QString& path);
 
 // The ordinary files of `folder` whose names match `pattern`, sorted ascending without regard to
 // case (ties by code point), as raw on-disk names. One directory read; an unreadable or missing
-// folder gives an empty list.
+// folder gives an empty list. The names are kept together in one buffer (what the file list
+// holds); listMatchingFiles() gives the same names as byte arrays of their own.
+NameList listMatchingNames(const QString& folder, const NamePattern& pattern);
 std::vector<QByteArray> listMatchingFiles(const QString& folder, const NamePattern& pattern);
 
 // The existence test: `joinedPath` is a folder, a separator and a name, where the name may hold

@@ -1,6 +1,7 @@
 #include "core/namepattern.h"
 
 #include "core/nametext.h"
+#include "core/utf8.h"
 
 #include <QList>
 
@@ -9,58 +10,71 @@
 
 namespace {
 
+using Alternative = NamePattern::Alternative;
+
 constexpr char32_t kAnyRun = U'*';
 constexpr char32_t kAnyOne = U'?';
 
-std::vector<char32_t> compile(QStringView text)
+Alternative compile(QStringView text)
 {
     std::vector<char32_t> characters;
     characters.reserve(static_cast<std::size_t>(text.size()));
     nametext::appendCodePoints(text, characters);
-    std::vector<char32_t> out;
-    out.reserve(characters.size());
+    Alternative out;
+    out.characters.reserve(characters.size());
+    std::size_t runBegin = 0;
     for (const char32_t c : characters) {
-        // Runs of "*" match like one "*"; keeping one keeps the matcher's backtracking short.
-        if (c == kAnyRun && !out.empty() && out.back() == kAnyRun)
-            continue;
-        out.push_back(nametext::fold(c));
+        if (c == kAnyRun) {
+            // Runs of "*" match like one "*".
+            if (!out.characters.empty() && out.characters.back() == kAnyRun)
+                continue;
+            out.runs.push_back({runBegin, out.characters.size()});
+            runBegin = out.characters.size() + 1;
+        }
+        out.characters.push_back(nametext::fold(c));
     }
+    out.runs.push_back({runBegin, out.characters.size()});
     return out;
 }
 
-// Whole-name wildcard match. `at(i)` yields the i-th case-folded character of the name. Linear
-// with backtracking to the last "*" only, so no pattern makes it exponential.
+// Whole-name wildcard match. `at(i)` yields the i-th case-folded character of a name of
+// `nameLength` characters. The run before the first "*" must stand at the start of the name and
+// the run after the last "*" at its end; each run between them is taken at its leftmost place
+// after the one before, which leaves the most room for the rest. So a match costs at most the
+// name's length times the pattern's, whatever the pattern, and the usual patterns ("*.hgd",
+// "260315-*.hgd") look only at the characters their runs cover.
 template <typename At>
-bool wildcardMatch(const std::vector<char32_t>& pattern, std::size_t nameLength, At at)
+bool wildcardMatch(const Alternative& pattern, std::size_t nameLength, At at)
 {
-    const std::size_t patternLength = pattern.size();
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t starP = kNone;
-    std::size_t starN = 0;
-    while (n < nameLength) {
-        if (p < patternLength) {
-            const char32_t pc = pattern[p];
-            if (pc == kAnyRun) {
-                starP = ++p;
-                starN = n;
-                continue;
-            }
-            if (pc == kAnyOne || pc == at(n)) {
-                ++p;
-                ++n;
-                continue;
-            }
+    const auto runMatches = [&](const Alternative::Run& run, std::size_t from) {
+        for (std::size_t p = run.begin; p < run.end; ++p) {
+            const char32_t pc = pattern.characters[p];
+            if (pc != kAnyOne && pc != at(from + (p - run.begin)))
+                return false;
         }
-        if (starP == kNone)
+        return true;
+    };
+    const Alternative::Run& first = pattern.runs.front();
+    const std::size_t firstLength = first.end - first.begin;
+    if (pattern.runs.size() == 1)
+        return nameLength == firstLength && runMatches(first, 0);
+    const Alternative::Run& last = pattern.runs.back();
+    const std::size_t lastLength = last.end - last.begin;
+    if (nameLength < firstLength + lastLength || !runMatches(first, 0) ||
+        !runMatches(last, nameLength - lastLength))
+        return false;
+    std::size_t from = firstLength;
+    const std::size_t limit = nameLength - lastLength;
+    for (std::size_t r = 1; r + 1 < pattern.runs.size(); ++r) {
+        const Alternative::Run& run = pattern.runs[r];
+        const std::size_t length = run.end - run.begin;
+        while (from + length <= limit && !runMatches(run, from))
+            ++from;
+        if (from + length > limit)
             return false;
-        p = starP;
-        n = ++starN;
+        from += length;
     }
-    while (p < patternLength && pattern[p] == kAnyRun)
-        ++p;
-    return p == patternLength;
+    return true;
 }
 
 } // namespace
@@ -95,6 +109,17 @@ bool NamePattern::matches(QStringView name) const
 
 bool NamePattern::matchesRaw(std::string_view rawName) const
 {
+    // An ASCII name's characters are its bytes: folded only where a run looks at them.
+    if (utf8::isAscii(rawName)) {
+        const auto at = [rawName](std::size_t i) {
+            return nametext::fold(static_cast<unsigned char>(rawName[i]));
+        };
+        for (const auto& alternative : m_alternatives) {
+            if (wildcardMatch(alternative, rawName.size(), at))
+                return true;
+        }
+        return false;
+    }
     // A file name has at most 255 bytes, so the stack buffer nearly always suffices.
     std::array<char32_t, 256> buffer;
     std::vector<char32_t> heap;

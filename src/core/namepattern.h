@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,20 @@ public:
     // character, but do match "?" and "*" as one character each).
     bool matchesRaw(std::string_view rawName) const;
 
+    // One of the patterns joined by ";", compiled: its characters case-folded ("*" and "?" kept,
+    // a run of "*" as one), cut into the runs between the stars.
+    struct Alternative
+    {
+        struct Run
+        {
+            std::size_t begin;
+            std::size_t end;
+        };
+        std::vector<char32_t> characters;
+        std::vector<Run> runs; // one more than there are stars
+    };
+
 private:
     QString m_text;
-    std::vector<std::vector<char32_t>> m_alternatives; // case-folded code points, '*'/'?' kept
+    std::vector<Alternative> m_alternatives;
 };

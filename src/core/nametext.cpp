@@ -3,10 +3,12 @@
 #include "core/utf8.h"
 
 #include <QChar>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace nametext {
 
@@ -52,13 +54,68 @@ void appendSortKey(std::string& out, std::string_view raw)
     }
 }
 
-// Up to 8 key bytes as a big-endian integer, zero-padded.
+// 8 key bytes as a big-endian integer.
 std::uint64_t headOf(const unsigned char* bytes)
 {
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
+    return qFromBigEndian<std::uint64_t>(bytes);
+}
+
+// Eight ASCII bytes folded at once: 0x20 added to each byte from 'A' to 'Z'. No byte carries into
+// the next, as every byte is below 0x80.
+std::uint64_t foldAsciiWord(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = kOnes * 0x80;
+    const std::uint64_t fromA = (bytes + kOnes * (0x80 - 'A')) & kHighBits;
+    const std::uint64_t pastZ = (bytes + kOnes * (0x80 - 'Z' - 1)) & kHighBits;
+    return bytes | ((fromA & ~pastZ) >> 2);
+}
+
+// Sorts entries by their heads (head0, then head1), both unsigned. Few entries go to std::sort;
+// more are sorted by their bytes from the last to the first (a stable radix sort, eight bits at a
+// time), skipping every byte that is the same in all entries: the recordings of a folder share
+// their first bytes and punctuation, so only the digits that differ cost a pass.
+template <typename Entry>
+void sortByHead(std::vector<Entry>& entries)
+{
+    constexpr std::size_t kFewEntries = 256;
+    const std::size_t n = entries.size();
+    if (n < kFewEntries) {
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.head0 != b.head0 ? a.head0 < b.head0 : a.head1 < b.head1;
+        });
+        return;
+    }
+    // Byte d of the 16, counted from the last (d = 0: the lowest byte of head1).
+    const auto byteOf = [](const Entry& entry, int d) {
+        const std::uint64_t word = d < 8 ? entry.head1 : entry.head0;
+        return static_cast<unsigned char>(word >> (8 * (d % 8)));
+    };
+    std::uint64_t differ0 = 0;
+    std::uint64_t differ1 = 0;
+    for (const Entry& entry : entries) {
+        differ0 |= entry.head0 ^ entries.front().head0;
+        differ1 |= entry.head1 ^ entries.front().head1;
+    }
+    std::vector<Entry> buffer(n);
+    Entry* from = entries.data();
+    Entry* to = buffer.data();
+    for (int d = 0; d < 16; ++d) {
+        const std::uint64_t differ = d < 8 ? differ1 : differ0;
+        if (((differ >> (8 * (d % 8))) & 0xFF) == 0)
+            continue;
+        std::array<std::size_t, 256> offsets{};
+        for (std::size_t i = 0; i < n; ++i)
+            ++offsets[byteOf(from[i], d)];
+        std::size_t sum = 0;
+        for (std::size_t& offset : offsets)
+            sum += std::exchange(offset, sum);
+        for (std::size_t i = 0; i < n; ++i)
+            to[offsets[byteOf(from[i], d)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != entries.data())
+        entries.swap(buffer);
 }
 
 } // namespace
@@ -101,84 +158,91 @@ std::size_t foldRaw(std::string_view raw, char32_t* out)
     return length;
 }
 
-void SortedNames::add(std::string_view name)
+void SortedNames::add(std::string_view raw)
 {
-    const auto index = static_cast<std::uint32_t>(m_names.size());
-    m_names.emplace_back(name.data(), static_cast<qsizetype>(name.size()));
+    Name name{m_bytes.size(), kAsciiKey, static_cast<std::uint32_t>(raw.size()),
+              static_cast<std::uint32_t>(raw.size())};
+    m_bytes.append(raw);
     unsigned char head[16] = {};
-    Entry entry{0, 0, index, kAsciiKey};
-    if (utf8::isAscii(name)) {
-        const std::size_t n = std::min<std::size_t>(name.size(), 16);
-        for (std::size_t i = 0; i < n; ++i)
-            head[i] = foldAscii(static_cast<unsigned char>(name[i]));
-        m_keyLengths.push_back(static_cast<std::uint32_t>(name.size()));
+    Entry entry{0, 0, static_cast<std::uint32_t>(m_names.size())};
+    if (utf8::isAscii(raw)) {
+        std::memcpy(head, raw.data(), std::min<std::size_t>(raw.size(), 16));
+        entry.head0 = foldAsciiWord(headOf(head));
+        entry.head1 = foldAsciiWord(headOf(head + 8));
     } else {
-        const std::size_t begin = m_keys.size();
-        appendSortKey(m_keys, name);
-        const std::size_t length = m_keys.size() - begin;
-        std::memcpy(head, m_keys.data() + begin, std::min<std::size_t>(length, 16));
-        entry.keyBegin = static_cast<std::uint32_t>(begin);
-        m_keyLengths.push_back(static_cast<std::uint32_t>(length));
+        name.keyBegin = m_keys.size();
+        appendSortKey(m_keys, raw);
+        name.keyLength = static_cast<std::uint32_t>(m_keys.size() - name.keyBegin);
+        std::memcpy(head, m_keys.data() + name.keyBegin, std::min<std::size_t>(name.keyLength, 16));
+        entry.head0 = headOf(head);
+        entry.head1 = headOf(head + 8);
     }
-    entry.head0 = headOf(head);
-    entry.head1 = headOf(head + 8);
     m_entries.push_back(entry);
+    m_names.push_back(name);
 }
 
-std::size_t SortedNames::size() const
+std::string_view SortedNames::raw(const Name& name) const
 {
-    return m_names.size();
-}
-
-std::string_view SortedNames::raw(const Entry& entry) const
-{
-    const QByteArray& name = m_names[entry.index];
-    return std::string_view(name.constData(), static_cast<std::size_t>(name.size()));
+    return std::string_view(m_bytes.data() + name.rawBegin, name.rawLength);
 }
 
 // Compares whole sort keys; only reached when the first 16 bytes are equal.
-int SortedNames::compareKeys(const Entry& a, const Entry& b) const
+int SortedNames::compareKeys(const Name& a, const Name& b) const
 {
-    const std::string_view rawA = raw(a);
-    const std::string_view rawB = raw(b);
-    const std::size_t lengthA = m_keyLengths[a.index];
-    const std::size_t lengthB = m_keyLengths[b.index];
-    const auto keyByte = [this](const Entry& e, std::string_view name, std::size_t i) {
-        if (e.keyBegin == kAsciiKey)
-            return foldAscii(static_cast<unsigned char>(name[i]));
-        return static_cast<unsigned char>(m_keys[e.keyBegin + i]);
+    const auto keyByte = [this](const Name& name, std::size_t i) {
+        if (name.keyBegin == kAsciiKey)
+            return foldAscii(static_cast<unsigned char>(m_bytes[name.rawBegin + i]));
+        return static_cast<unsigned char>(m_keys[name.keyBegin + i]);
     };
-    const std::size_t common = std::min(lengthA, lengthB);
+    const std::size_t common = std::min(a.keyLength, b.keyLength);
     for (std::size_t i = 16; i < common; ++i) {
-        const unsigned char x = keyByte(a, rawA, i);
-        const unsigned char y = keyByte(b, rawB, i);
+        const unsigned char x = keyByte(a, i);
+        const unsigned char y = keyByte(b, i);
         if (x != y)
             return x < y ? -1 : 1;
     }
-    return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
+    return a.keyLength == b.keyLength ? 0 : (a.keyLength < b.keyLength ? -1 : 1);
 }
 
-std::vector<QByteArray> SortedNames::take()
+bool SortedNames::less(const Entry& a, const Entry& b) const
 {
-    std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
-        if (a.head0 != b.head0)
-            return a.head0 < b.head0;
-        if (a.head1 != b.head1)
-            return a.head1 < b.head1;
-        if (const int c = compareKeys(a, b); c != 0)
-            return c < 0;
-        // Equal without regard to case: the code point order (the UTF-8 byte order) decides.
-        return raw(a) < raw(b);
-    });
-    std::vector<QByteArray> sorted;
-    sorted.reserve(m_entries.size());
-    for (const Entry& entry : m_entries)
-        sorted.push_back(std::move(m_names[entry.index]));
-    m_names.clear();
-    m_keyLengths.clear();
+    if (a.head0 != b.head0)
+        return a.head0 < b.head0;
+    if (a.head1 != b.head1)
+        return a.head1 < b.head1;
+    const Name& nameA = m_names[a.index];
+    const Name& nameB = m_names[b.index];
+    if (const int c = compareKeys(nameA, nameB); c != 0)
+        return c < 0;
+    // Equal without regard to case: the code point order (the UTF-8 byte order) decides.
+    return raw(nameA) < raw(nameB);
+}
+
+NameList SortedNames::take()
+{
+    sortByHead(m_entries);
+    // Entries whose heads are equal (names alike in their first 16 bytes) are ordered by the
+    // rest of their keys and then their bytes.
+    for (auto run = m_entries.begin(); run != m_entries.end();) {
+        const auto end = std::find_if(run + 1, m_entries.end(), [&](const Entry& entry) {
+            return entry.head0 != run->head0 || entry.head1 != run->head1;
+        });
+        if (end - run > 1)
+            std::sort(run, end, [this](const Entry& a, const Entry& b) { return less(a, b); });
+        run = end;
+    }
+    NameList list;
+    list.m_spans.reserve(m_entries.size());
+    for (const Entry& entry : m_entries) {
+        const Name& name = m_names[entry.index];
+        list.m_spans.push_back({name.rawBegin, name.rawLength});
+    }
+    list.m_bytes = std::move(m_bytes);
+    m_bytes.clear();
     m_keys.clear();
+    m_names.clear();
     m_entries.clear();
-    return sorted;
+    return list;
 }
 
 } // namespace nametext

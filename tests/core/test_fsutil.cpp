@@ -322,18 +322,20 @@ void TestFsutil::sorting()
 }
 
 // The sorting helper of the listings against the order's definition, on random names up to 600
-// bytes (longer than a name on disk can be).
+// bytes (longer than a name on disk can be), few and many.
 void TestFsutil::sortedNamesEqualTheReference()
 {
     const quint32 seed = testSeed(20261212);
     QRandomGenerator random(seed);
     for (int round = 0; round < 300; ++round) {
-        const std::vector<std::string> names = randomNames(random, random.bounded(0, 300), 600);
+        // Few names are sorted one way, many (every tenth round) another.
+        const int count = round % 10 == 9 ? random.bounded(256, 3000) : random.bounded(0, 300);
+        const std::vector<std::string> names = randomNames(random, count, 600);
         nametext::SortedNames sorted;
         for (const std::string& name : names)
             sorted.add(name);
         QCOMPARE(sorted.size(), names.size());
-        const QString difference = orderDifference(sorted.take(), referenceOrder(names));
+        const QString difference = orderDifference(sorted.take().toVector(), referenceOrder(names));
         QVERIFY2(
             difference.isEmpty(),
             qPrintable(

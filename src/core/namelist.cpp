@@ -1,0 +1,10 @@
+#include "core/namelist.h"
+
+std::vector<QByteArray> NameList::toVector() const
+{
+    std::vector<QByteArray> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        out.push_back(name(i));
+    return out;
+}
