@@ -2,12 +2,16 @@
 #include "common/programstate.h"
 #include "core/commandline.h"
 #include "core/fsutil.h"
+#include "core/logging.h"
 #include "playback/mpvplayback.h"
 #include "replay/replay.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 #include <clocale>
 
@@ -23,6 +27,32 @@ QStringList nativeArguments(int argc, char* argv[])
         arguments.append(fsutil::pathFromNative(QByteArrayView(argv[i])));
     return arguments;
 }
+
+// Says (replay.app, information) when the main window has first been shown and drawn: the end
+// of start-up. With QT_LOGGING_RULES="replay.app.info=true" and a QT_MESSAGE_PATTERN holding
+// %{time boot}, start-up can be timed from outside the program (scripts/bench).
+class ShownReporter : public QObject
+{
+public:
+    explicit ShownReporter(QWindow* window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+            m_window->removeEventFilter(this);
+            // The window draws itself for this expose before the event loop turns again.
+            QTimer::singleShot(0, this, [] { qCInfo(logging::lcApp, "main window shown"); });
+        }
+        return false;
+    }
+
+private:
+    QWindow* m_window;
+};
 
 } // namespace
 
@@ -54,5 +84,7 @@ int main(int argc, char* argv[])
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();
+    if (logging::lcApp().isInfoEnabled())
+        new ShownReporter(window.windowHandle()); // the window's handle takes it over
     return app.exec();
 }

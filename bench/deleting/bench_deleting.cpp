@@ -91,8 +91,21 @@ double floorUnlink(int count)
 double floorRemoval(int count)
 {
     QTemporaryDir dir;
-    return timeEach(makeRecordings(dir.path(), count),
-                    [](const QByteArray& path) { fsutil::removeRecording(path); });
+    int kept = 0;
+    const double ms = timeEach(makeRecordings(dir.path(), count), [&kept](const QByteArray& path) {
+        if (fsutil::removeRecording(path) != fsutil::Removal::Removed)
+            ++kept;
+    });
+    if (kept > 0)
+        std::fprintf(stderr, "the removal with checks kept %d of %d files\n", kept, count);
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double floorFind(int count)
@@ -195,6 +208,10 @@ int main(int argc, char* argv[])
                 qPrintable(QApplication::platformName()),
                 QAccessible::isActive() ? "active" : "off", count, qPrintable(QDir::tempPath()));
 
+    std::vector<double> unlinkRuns;
+    std::vector<double> removalRuns;
+    std::vector<double> totalRuns;
+    std::vector<double> gapRuns;
     for (int run = 0; run < runs; ++run) {
         const double unlinkMs = floorUnlink(count);
         const double findMs = floorFind(count);
@@ -208,6 +225,16 @@ int main(int argc, char* argv[])
             run + 1, unlinkMs, findMs, removalMs, window.listed, window.totalMs, 2 * unlinkMs + 200,
             window.longestGapMs, window.longestRemovalMs, window.left);
         std::fflush(stdout);
+        unlinkRuns.push_back(unlinkMs);
+        removalRuns.push_back(removalMs);
+        totalRuns.push_back(window.totalMs);
+        gapRuns.push_back(window.longestGapMs);
     }
+    // The medians, one figure a line, for scripts (scripts/bench).
+    std::printf("figure files %d\n", count);
+    std::printf("figure unlink_floor_ms %.1f\n", median(unlinkRuns));
+    std::printf("figure removal_floor_ms %.1f\n", median(removalRuns));
+    std::printf("figure delete_all_ms %.1f\n", median(totalRuns));
+    std::printf("figure longest_gap_ms %.2f\n", median(gapRuns));
     return 0;
 }

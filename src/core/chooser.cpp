@@ -1,8 +1,11 @@
 #include "core/chooser.h"
 
 #include "core/fsutil.h"
+#include "core/logging.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,23 @@ bool hasControlCharacter(const QString& name)
 {
     return std::any_of(name.cbegin(), name.cend(),
                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+void warnFolderNotMade(const QString& path, const QString& why)
+{
+    qCWarning(logging::lcChooser).noquote()
+        << QStringLiteral("cannot make the folder %1: %2").arg(fsutil::displayPath(path), why);
+}
+
+void warnFolderNotRemoved(const QString& path, const QString& why)
+{
+    qCWarning(logging::lcChooser).noquote()
+        << QStringLiteral("cannot remove the folder %1: %2").arg(fsutil::displayPath(path), why);
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -90,13 +110,28 @@ bool createFolder(const QString& parent, const QString& name)
     // A name of blanks only names no folder (Windows refuses it the same way); on Linux it would
     // make a folder that the list shows as an empty line. Control characters (line ends, tabs,
     // any C0 control, DEL) are refused as Windows refuses them: Linux would take them.
-    if (name.trimmed().isEmpty() || hasControlCharacter(name))
+    const QString joined = fsutil::joinPath(parent, name);
+    if (name.trimmed().isEmpty()) {
+        warnFolderNotMade(joined, QStringLiteral("the name is blank"));
         return false;
+    }
+    if (hasControlCharacter(name)) {
+        warnFolderNotMade(joined, QStringLiteral("the name holds a control character"));
+        return false;
+    }
     // mkdir makes this one folder only: it fails when a folder above it is missing. A name with
     // separators names a folder further down (or up) the joined path, as on the design's
     // platform.
-    const QByteArray path = fsutil::nativePath(fsutil::joinPath(parent, name));
-    return fsutil::isUsableNativePath(path) && ::mkdir(path.constData(), 0777) == 0;
+    const QByteArray path = fsutil::nativePath(joined);
+    if (!fsutil::isUsableNativePath(path)) {
+        warnFolderNotMade(joined, QStringLiteral("the name holds a NUL character"));
+        return false;
+    }
+    if (::mkdir(path.constData(), 0777) != 0) {
+        warnFolderNotMade(joined, errorText(errno));
+        return false;
+    }
+    return true;
 }
 
 QString nameInField(const QString& fieldText, const QByteArray& clickedRaw)
@@ -121,8 +156,19 @@ bool removeEmptyFolder(const QString& path)
     // The process's current folder is in use and never removed (whatever path names it);
     // otherwise rmdir: the file system itself refuses a folder that holds anything.
     const QByteArray native = fsutil::nativePath(path);
-    return fsutil::isUsableNativePath(native) && !isProcessFolder(path) &&
-           ::rmdir(native.constData()) == 0;
+    if (!fsutil::isUsableNativePath(native)) {
+        warnFolderNotRemoved(path, errorText(ENOENT));
+        return false;
+    }
+    if (isProcessFolder(path)) {
+        warnFolderNotRemoved(path, QStringLiteral("it is the program's current folder"));
+        return false;
+    }
+    if (::rmdir(native.constData()) != 0) {
+        warnFolderNotRemoved(path, errorText(errno));
+        return false;
+    }
+    return true;
 }
 
 QString nearestOpenableFolder(const QString& path)

@@ -1,10 +1,10 @@
 #include "core/fsutil.h"
 
+#include "core/logging.h"
 #include "core/nametext.h"
 #include "core/utf8.h"
 
 #include <QDir>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,9 +23,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcFiles, "replay.files")
-
 namespace {
+
+using logging::lcFiles;
+
+// The system's message for an errno value.
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 using fsutil::Descriptor;
 using fsutil::DirHandle;
@@ -38,10 +44,17 @@ DirHandle openFolder(const QByteArray& nativeFolder)
         return {};
     // opendir opens with O_DIRECTORY | O_NONBLOCK: a FIFO given as folder fails at once.
     DirHandle dir(::opendir(nativeFolder.constData()));
+    int error = dir ? 0 : errno;
     // Looking up "." inside it needs search permission, as reaching any of its entries does.
     struct stat info;
-    if (dir && ::fstatat(::dirfd(dir.get()), ".", &info, 0) != 0)
+    if (dir && ::fstatat(::dirfd(dir.get()), ".", &info, 0) != 0) {
+        error = errno;
         dir.reset();
+    }
+    if (!dir) {
+        qCDebug(lcFiles).noquote() << QStringLiteral("cannot open the folder %1: %2")
+                                          .arg(fsutil::displayName(nativeFolder), errorText(error));
+    }
     return dir;
 }
 
@@ -136,7 +149,7 @@ void warnNoLease(const QByteArray& nativePath, dev_t device, int error)
     qCWarning(lcFiles).noquote()
         << QStringLiteral("cannot tell whether recordings are in use on the file system that holds "
                           "%1 (%2); they are deleted without that check")
-               .arg(fsutil::displayName(nativePath), QString::fromLocal8Bit(std::strerror(error)));
+               .arg(fsutil::displayName(nativePath), errorText(error));
 }
 
 fsutil::Removal removalFromErrno(int error)
@@ -155,9 +168,12 @@ fsutil::Removal removalFromErrno(int error)
     }
 }
 
-fsutil::Removal unlinkName(const char* path)
+fsutil::Removal unlinkName(const char* path, int& error)
 {
-    return ::unlink(path) == 0 ? fsutil::Removal::Removed : removalFromErrno(errno);
+    if (::unlink(path) == 0)
+        return fsutil::Removal::Removed;
+    error = errno;
+    return removalFromErrno(error);
 }
 
 // Opens the regular file `path` that `expected` describes, for nothing but taking a lease: never
@@ -323,7 +339,9 @@ NameList listMatchingNames(const QString& folder, const NamePattern& pattern)
     clearUpperVectorState();
     nametext::SortedNames names;
     const int fd = ::dirfd(dir.get());
+    std::size_t entries = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
+        ++entries;
         // Cheapest tests first: hidden and the entry type cost nothing, the match costs little,
         // and the fstatat for links is left to the few entries that match.
         if (isHidden(entry->d_name) || !mayBeRegularFile(entry->d_type))
@@ -335,6 +353,10 @@ NameList listMatchingNames(const QString& folder, const NamePattern& pattern)
             continue;
         names.add(name);
     }
+    qCDebug(lcFiles).noquote() << QStringLiteral("%1 of %2 entries of %3 match %4")
+                                      .arg(names.size())
+                                      .arg(entries)
+                                      .arg(displayPath(folder), pattern.text());
     return names.take();
 }
 
@@ -430,37 +452,47 @@ bool canOpenFolder(const QString& folder)
     return static_cast<bool>(openFolder(nativePath(folder)));
 }
 
-Removal removeRecording(const QByteArray& nativePath)
+Removal removeRecording(const QByteArray& nativePath, int* error)
 {
-    if (!isUsableNativePath(nativePath))
+    int ignored = 0;
+    int& why = error ? *error : ignored;
+    why = 0;
+    if (!isUsableNativePath(nativePath)) {
+        why = ENOENT;
         return Removal::Missing;
+    }
     const char* path = nativePath.constData();
     // Look first, without following a link and without opening anything.
     struct stat named;
-    if (::lstat(path, &named) != 0)
-        return removalFromErrno(errno);
+    if (::lstat(path, &named) != 0) {
+        why = errno;
+        return removalFromErrno(why);
+    }
     if (S_ISLNK(named.st_mode))
-        return unlinkName(path); // the link goes, never what it points to
+        return unlinkName(path, why); // the link goes, never what it points to
     if (kindOfMode(named.st_mode) != Kind::RegularFile)
         return Removal::NotAFile;
     if (isReadOnly(named.st_mode))
         return Removal::ReadOnly;
 
-    int error = 0;
-    const Descriptor fd = openForLease(path, named, error);
+    int openError = 0;
+    const Descriptor fd = openForLease(path, named, openError);
     if (!fd) {
-        switch (error) {
+        switch (openError) {
         case ENOENT:
+            why = ENOENT;
             return Removal::Missing;
+        case ETXTBSY: // running as a program
+            why = ETXTBSY;
+            return Removal::InUse;
         case EWOULDBLOCK: // another process holds a lease: it is working on the file
-        case ETXTBSY:     // running as a program
         case ESTALE:      // replaced since it was looked at
         case ELOOP:
             return Removal::InUse;
         default:
             // Neither readable nor writable for us: no descriptor to ask with.
-            warnNoLease(nativePath, named.st_dev, error);
-            return unlinkName(path);
+            warnNoLease(nativePath, named.st_dev, openError);
+            return unlinkName(path, why);
         }
     }
 #if defined(F_SETLEASE) && defined(F_SETSIG)
@@ -477,13 +509,33 @@ Removal removeRecording(const QByteArray& nativePath)
         if (leaseError == EAGAIN || leaseError == EBUSY)
             return Removal::InUse; // another descriptor is open on it
         warnNoLease(nativePath, named.st_dev, leaseError);
-        return unlinkName(path);
+        return unlinkName(path, why);
     }
     // The lease holds the file; make sure the name still leads to it before removing the name.
     struct stat now;
     if (::lstat(path, &now) != 0 || !sameFile(now, named))
         return Removal::InUse;
-    return unlinkName(path); // the descriptor's close releases the lease
+    return unlinkName(path, why); // the descriptor's close releases the lease
+}
+
+QString removalText(Removal removal, int error)
+{
+    switch (removal) {
+    case Removal::Removed:
+        return QStringLiteral("removed");
+    case Removal::Missing:
+        return error ? errorText(error) : QStringLiteral("no such file");
+    case Removal::NotAFile:
+        return QStringLiteral("not a regular file (a folder, FIFO, socket or device)");
+    case Removal::ReadOnly:
+        return QStringLiteral("read-only (no write permission bit)");
+    case Removal::InUse:
+        return error ? QStringLiteral("in use (%1)").arg(errorText(error))
+                     : QStringLiteral("in use by another process (or replaced meanwhile)");
+    case Removal::Refused:
+        return errorText(error);
+    }
+    return {};
 }
 
 QStringList listSubfolders(const QString& folder)

@@ -145,7 +145,13 @@ enum class Removal
 // A symbolic link is removed as a link: the checks look at the link itself, which is never
 // read-only nor held open, and never at what it points to, which stays untouched.
 // Nothing blocks: nothing but a regular file is ever opened, and it is opened non-blocking.
-Removal removeRecording(const QByteArray& nativePath);
+// `error`, when given, receives the errno of the system call that failed (ENOENT for a path that
+// is not usable), or 0 when the file was removed or kept by the checks above.
+[[nodiscard]] Removal removeRecording(const QByteArray& nativePath, int* error = nullptr);
+
+// Why a removal failed, for a log: the system's message for `error` where a call failed,
+// otherwise the check that kept the file.
+QString removalText(Removal removal, int error);
 
 // Joins a folder and a name the way the program always does: folder + "/" + name, literally,
 // even when the folder already ends in a separator ("/" + "/" + "a" gives "//a").

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,8 @@ struct RawField
 struct Scan
 {
     std::array<RawField, kFieldCount> fields{};
-    int count = 0; // fields found, in order from the first
+    int count = 0;          // fields found, in order from the first
+    bool openQuote = false; // the next field's closing quote never comes
 };
 
 bool isBlank(char c)
@@ -63,8 +65,10 @@ Scan scanFields(std::string_view s, Input input)
         RawField field;
         if (s[p] == '"') {
             const size_t close = s.find('"', p + 1);
-            if (close == std::string_view::npos)
-                return scan; // no closing quote: the field never ends
+            if (close == std::string_view::npos) {
+                scan.openQuote = true; // no closing quote: the field never ends
+                return scan;
+            }
             field = {s.substr(p + 1, close - p - 1), true};
             // Whatever stands between the closing quote and the next delimiter is ignored.
             p = std::min(s.find_first_of(kDelimiters, close + 1), n);
@@ -212,7 +216,11 @@ bool readUpTo(int fd, QByteArray& bytes, qsizetype size, bool& atEnd)
 
 } // namespace
 
-bool readFields(QByteArrayView bytes, ParaData& out, Input input, QByteArray* folderField)
+namespace {
+
+// readFields(), saying which rule a failure broke.
+ReadResult readFieldsSayingWhy(QByteArrayView bytes, ParaData& out, Input input,
+                               QByteArray* folderField)
 {
     const std::string_view s(bytes.data(), static_cast<size_t>(bytes.size()));
     const Scan scan = scanFields(s, input);
@@ -232,7 +240,7 @@ bool readFields(QByteArrayView bytes, ParaData& out, Input input, QByteArray* fo
     if (!isUtf8) {
         big5.emplace();
         if (!big5->isValid())
-            return false; // no converter: the values cannot be told
+            return {Problem::Undecodable, scan.count}; // no converter: the values cannot be told
     }
     for (int i = 0; i < scan.count; ++i) {
         const RawField& field = scan.fields[static_cast<size_t>(i)];
@@ -241,17 +249,30 @@ bool readFields(QByteArrayView bytes, ParaData& out, Input input, QByteArray* fo
                                     : big5->decode(field.bytes);
         out[static_cast<size_t>(i)] = fieldValue(field, text);
     }
-    return scan.count == kFieldCount;
+    if (scan.count == kFieldCount)
+        return {Problem::None, scan.count};
+    return {scan.openQuote ? Problem::OpenQuote : Problem::TooFewFields, scan.count};
 }
 
-bool readFile(const QByteArray& name, ParaData& out, QByteArray* folderField)
+} // namespace
+
+bool readFields(QByteArrayView bytes, ParaData& out, Input input, QByteArray* folderField)
+{
+    return readFieldsSayingWhy(bytes, out, input, folderField).ok();
+}
+
+ReadResult readFile(const QByteArray& name, ParaData& out, QByteArray* folderField)
 {
     if (folderField)
         folderField->clear();
     // Nothing but a regular file is opened, and nothing blocks (a FIFO, a device).
     const fsutil::OpenedFile file = fsutil::openRegularFile(name);
-    if (!file.fd)
-        return false;
+    if (file.notAFile)
+        return {Problem::NotAFile};
+    if (!file.fd) {
+        const bool missing = file.error == ENOENT || file.error == ENOTDIR;
+        return {missing ? Problem::Missing : Problem::Unreadable, 0, file.error};
+    }
     const int fd = file.fd.get();
 
     // Read in doubling pieces until the 35 fields are complete, the file ends or the limit is
@@ -261,7 +282,7 @@ bool readFile(const QByteArray& name, ParaData& out, QByteArray* folderField)
     qsizetype size = kFirstReadSize;
     for (;;) {
         if (!readUpTo(fd, bytes, size, atEnd))
-            return false;
+            return {Problem::Unreadable, 0, errno};
         if (atEnd)
             break;
         const std::string_view s(bytes.constData(), static_cast<size_t>(bytes.size()));
@@ -275,13 +296,47 @@ bool readFile(const QByteArray& name, ParaData& out, QByteArray* folderField)
                 got = ::read(fd, &probe, 1);
             while (got < 0 && errno == EINTR);
             if (got < 0)
-                return false;
+                return {Problem::Unreadable, 0, errno};
             atEnd = got == 0;
             break;
         }
         size = std::min(size * 2, kReadLimit);
     }
-    return readFields(bytes, out, atEnd ? Input::Whole : Input::Prefix, folderField);
+    ReadResult result =
+        readFieldsSayingWhy(bytes, out, atEnd ? Input::Whole : Input::Prefix, folderField);
+    // Only the limit stops the reading before the end of the file.
+    if (!atEnd && (result.problem == Problem::TooFewFields || result.problem == Problem::OpenQuote))
+        result.problem = Problem::TooLarge;
+    return result;
+}
+
+QString describe(const ReadResult& result)
+{
+    const QString errorText = QString::fromLocal8Bit(std::strerror(result.error));
+    switch (result.problem) {
+    case Problem::None:
+        return QStringLiteral("accepted");
+    case Problem::Missing:
+        return QStringLiteral("no such file (%1)").arg(errorText);
+    case Problem::NotAFile:
+        return QStringLiteral("not a regular file (a folder, FIFO, socket or device)");
+    case Problem::Unreadable:
+        return QStringLiteral("cannot be read: %1").arg(errorText);
+    case Problem::TooFewFields:
+        return QStringLiteral("the file ends after %1 of its %2 fields")
+            .arg(result.fields)
+            .arg(kFieldCount);
+    case Problem::OpenQuote:
+        return QStringLiteral("the quote that opens field %1 is never closed")
+            .arg(result.fields + 1);
+    case Problem::TooLarge:
+        return QStringLiteral("its %1 fields do not end within the first %2 MiB")
+            .arg(kFieldCount)
+            .arg(kReadLimit / (1024 * 1024));
+    case Problem::Undecodable:
+        return QStringLiteral("its fields are not UTF-8, and the system has no Big5 converter");
+    }
+    return {};
 }
 
 QString fieldText(const QVariant& value)

@@ -64,14 +64,41 @@ enum class Input
 bool readFields(QByteArrayView bytes, ParaData& out, Input input = Input::Whole,
                 QByteArray* folderField = nullptr);
 
+// Why readFile() rejected a file.
+enum class Problem
+{
+    None,         // accepted: all 35 fields were read
+    Missing,      // no file of that name, or a path that names no file (empty, holding a NUL)
+    NotAFile,     // a folder, FIFO, socket or device: never opened
+    Unreadable,   // it could not be opened or read (no permission, an I/O error, ...)
+    TooFewFields, // the file ends before its 35th field is complete
+    OpenQuote,    // a quoted field whose closing quote never comes
+    TooLarge,     // the 35 fields do not end within the first kReadLimit bytes
+    Undecodable,  // the values are not UTF-8, and the system has no Big5 converter
+};
+
+// What readFile() did: accepted, or which rule rejected the file.
+struct ReadResult
+{
+    Problem problem = Problem::None;
+    int fields = 0; // the fields read completely (35 when accepted)
+    int error = 0;  // Missing, Unreadable: the errno of the call that failed
+
+    bool ok() const { return problem == Problem::None; }
+    explicit operator bool() const { return ok(); }
+};
+
 // Reads the parameter file named by the bytes `nativePath` (fsutil::nativePath) into `out`, as
-// readFields(). Never blocks and never throws: returns false, with `out` unchanged, when the
-// path names no regular file (missing, a folder, a FIFO, a device, a socket, a wildcard pattern
-// that names no file, a path holding a NUL character) or the file cannot be opened or read;
-// returns false after storing the fields read when the file ends, or the first kReadLimit
-// bytes end, before the 35th field. Symbolic links are followed. The file is read in growing
-// pieces until its 35 fields are complete.
-bool readFile(const QByteArray& nativePath, ParaData& out, QByteArray* folderField = nullptr);
+// readFields(). Never blocks and never throws. When the path names no regular file (missing, a
+// folder, a FIFO, a device, a socket, a wildcard pattern that names no file, a path holding a NUL
+// character) or the file cannot be opened or read, `out` is unchanged; when the file ends, or the
+// first kReadLimit bytes end, before the 35th field, the fields read are stored. Symbolic links
+// are followed. The file is read in growing pieces until its 35 fields are complete.
+[[nodiscard]] ReadResult readFile(const QByteArray& nativePath, ParaData& out,
+                                  QByteArray* folderField = nullptr);
+
+// Which rule rejected a file, in words for a log ("the file ends after 34 of its 35 fields").
+QString describe(const ReadResult& result);
 
 // An entry as text: a number printed the shortest way that reads back as the same number, without
 // an exponent from 1e-6 up to 1e21 (12 -> "12", 1.5 -> "1.5", -0.25 -> "-0.25", -0 -> "0"); text

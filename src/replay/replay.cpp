@@ -7,6 +7,7 @@
 #include "controls/folderlistbox.h"
 #include "controls/messages.h"
 #include "core/fsutil.h"
+#include "core/logging.h"
 #include "core/parafile.h"
 #include "core/recording.h"
 #include "core/resizerule.h"
@@ -41,10 +42,17 @@ const QString kBadFileMessage = QStringLiteral("不正確參數檔");
 const QString kDeleteAllQuestion = QStringLiteral("確定刪除所有檔案??");
 constexpr qint64 kEventSliceMs = 8;
 
-// The one place that removes a recording decides; a read-only or in-use file stays.
-bool removeRecording(const QByteArray& nativePath)
+// The one place that removes a recording decides; a read-only or in-use file stays, and why is
+// logged.
+void removeRecording(const QByteArray& nativePath)
 {
-    return fsutil::removeRecording(nativePath) == fsutil::Removal::Removed;
+    int error = 0;
+    const fsutil::Removal removal = fsutil::removeRecording(nativePath, &error);
+    if (removal != fsutil::Removal::Removed) {
+        qCWarning(logging::lcFiles).noquote()
+            << QStringLiteral("cannot delete %1: %2")
+                   .arg(fsutil::displayName(nativePath), fsutil::removalText(removal, error));
+    }
 }
 
 QLabel* captionLabel(QWidget* parent, const QString& text)
@@ -442,8 +450,27 @@ bool Replay::para_read(const QString& para_fname)
 {
     // The chooser accepts a name in any letter case; the file read is the one its existence test
     // matched (the exact name first, otherwise the first match in listing order).
-    if (parafile::readFile(fsutil::matchingFile(para_fname), m_state.para_data, &m_folderField))
+    const QByteArray matched = fsutil::matchingFile(para_fname);
+    if (matched.isEmpty()) {
+        qCWarning(logging::lcPara).noquote()
+            << QStringLiteral("parameter file %1 rejected: no ordinary file has that name (it is "
+                              "missing, hidden, or a folder, FIFO, socket or device)")
+                   .arg(fsutil::displayPath(para_fname));
+        messages::showMessage(this, kBadFileMessage);
+        return false;
+    }
+    const parafile::ReadResult result =
+        parafile::readFile(matched, m_state.para_data, &m_folderField);
+    if (result) {
+        qCDebug(logging::lcPara).noquote()
+            << QStringLiteral("read the parameter file %1; recording folder %2")
+                   .arg(fsutil::displayPath(para_fname),
+                        parafile::fieldText(m_state.para_data[parafile::kFolderEntry]));
         return true;
+    }
+    qCWarning(logging::lcPara).noquote()
+        << QStringLiteral("parameter file %1 rejected: %2")
+               .arg(fsutil::displayPath(para_fname), parafile::describe(result));
     messages::showMessage(this, kBadFileMessage);
     return false;
 }

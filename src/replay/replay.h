@@ -30,9 +30,10 @@ struct ReplayServices
     MediaPlayBack* playback = nullptr;
     // Today's date, read once at start-up.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
-    // Removes one recording by its exact bytes on disk; true on success. By default the one
-    // removal of the program, fsutil::removeRecording(), which keeps read-only and in-use files.
-    std::function<bool(const QByteArray& nativePath)> removeFile;
+    // Removes one recording by its exact bytes on disk. By default the one removal of the
+    // program, fsutil::removeRecording(), which keeps read-only and in-use files and whose
+    // failures are logged (replay.files); the window goes on the same either way.
+    std::function<void(const QByteArray& nativePath)> removeFile;
 };
 
 // The main window: the recording folder and its filters on the left, the selected recording's

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void createFolder();
     void createFolderThroughAPath_data();
     void createFolderThroughAPath();
+    void folderFailuresAreLogged_data();
+    void folderFailuresAreLogged();
     void nearestOpenableFolder_data();
     void nearestOpenableFolder();
     void centredTopLeft_data();
@@ -194,6 +196,55 @@ void TestChooser::createFolderThroughAPath()
     QCOMPARE(entriesBelow(folder.path()), expected);
     for (const QString& path : created)
         QVERIFY(QFileInfo(folder.filePath(path)).isDir());
+}
+
+// A folder that could not be made or removed is logged with why (replay.chooser, a warning, on by
+// default); the dialog's message stays the same for every reason.
+void TestChooser::folderFailuresAreLogged_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("make: exists") << "make"
+                                  << "old"
+                                  << "File exists";
+    QTest::newRow("make: parent missing") << "make"
+                                          << "missing/new"
+                                          << "No such file or directory";
+    QTest::newRow("make: blank") << "make"
+                                 << "   "
+                                 << "the name is blank";
+    QTest::newRow("make: a tab") << "make"
+                                 << "a\tb"
+                                 << "the name holds a control character";
+    QTest::newRow("remove: not empty") << "remove"
+                                       << "full"
+                                       << "Directory not empty";
+    QTest::newRow("remove: missing") << "remove"
+                                     << "gone"
+                                     << "No such file or directory";
+    QTest::newRow("remove: the current folder") << "remove"
+                                                << "."
+                                                << "it is the program's current folder";
+}
+
+void TestChooser::folderFailuresAreLogged()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    TempFolder folder;
+    folder.createFolder("old");
+    folder.createFile("full/file");
+    const QString path =
+        name == "." ? fsutil::currentFolder() : fsutil::joinPath(folder.path(), name);
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("cannot %1 the folder %2: %3").arg(operation, path, why)));
+    if (operation == "make")
+        QVERIFY(!chooser::createFolder(folder.path(), name));
+    else
+        QVERIFY(!chooser::removeEmptyFolder(path));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,12 +1,15 @@
 #include "core/parafile.h"
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -101,7 +104,7 @@ QString createSocket(const QString& path)
 // The reader takes the bytes of a path; the paths made here are valid UTF-8.
 bool readParameterFile(const QString& path, ParaData& out)
 {
-    return parafile::readFile(QFile::encodeName(path), out);
+    return parafile::readFile(QFile::encodeName(path), out).ok();
 }
 
 long maxResidentKiB()
@@ -503,6 +506,87 @@ private Q_SLOTS:
             QCOMPARE(parafile::fieldText(data[21]), QStringLiteral("D:\\rec"));
         else
             QVERIFY(dataValues(data) == dataValues(oldData()));
+    }
+
+    // Why a file was rejected: the result names the rule, with the fields read and the system's
+    // error, and describe() says it in words for the log.
+    void readFileSaysWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("problem");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("words");
+        using P = parafile::Problem;
+        const QByteArray all = lines(plainFields());
+        QTest::newRow("accepted") << "file" << all << int(P::None) << 35 << 0 << "accepted";
+        QTest::newRow("missing") << "missing" << all << int(P::Missing) << 0 << ENOENT
+                                 << "no such file (No such file or directory)";
+        QTest::newRow("below a file") << "below a file" << all << int(P::Missing) << 0 << ENOTDIR
+                                      << "no such file (Not a directory)";
+        QTest::newRow("NUL inside the path") << "nul" << all << int(P::Missing) << 0 << ENOENT
+                                             << "no such file (No such file or directory)";
+        QTest::newRow("folder") << "folder" << all << int(P::NotAFile) << 0 << 0
+                                << "not a regular file (a folder, FIFO, socket or device)";
+        QTest::newRow("FIFO") << "fifo" << all << int(P::NotAFile) << 0 << 0
+                              << "not a regular file (a folder, FIFO, socket or device)";
+        QTest::newRow("no permission, unprivileged")
+            << "unreadable" << all << int(P::Unreadable) << 0 << EACCES
+            << "cannot be read: Permission denied";
+        QTest::newRow("empty") << "file" << QByteArray() << int(P::TooFewFields) << 0 << 0
+                               << "the file ends after 0 of its 35 fields";
+        QTest::newRow("34 fields")
+            << "file" << lines(plainFields().mid(0, 34)) << int(P::TooFewFields) << 34 << 0
+            << "the file ends after 34 of its 35 fields";
+        QTest::newRow("quote never closed")
+            << "file" << QByteArray("1,2,\"3\r\n4,5\r\n") << int(P::OpenQuote) << 2 << 0
+            << "the quote that opens field 3 is never closed";
+        QTest::newRow("fields past the read limit")
+            << "large" << lines(plainFields().mid(0, 34)) << int(P::TooLarge) << 34 << 0
+            << "its 35 fields do not end within the first 4 MiB";
+    }
+    void readFileSaysWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(int, problem);
+        QFETCH(int, fields);
+        QFETCH(int, error);
+        QFETCH(QString, words);
+
+        TempFolder folder;
+        folder.openToOthers();
+        QString path = folder.createFile(QStringLiteral("server.vxp"), content);
+        if (kind == "missing") {
+            path = folder.filePath(QStringLiteral("missing.vxp"));
+        } else if (kind == "below a file") {
+            path += QStringLiteral("/server.vxp");
+        } else if (kind == "nul") {
+            path += QChar(u'\0');
+        } else if (kind == "folder") {
+            path = folder.createFolder(QStringLiteral("sub.vxp"));
+        } else if (kind == "fifo") {
+            path = folder.createFifo(QStringLiteral("fifo.vxp"));
+        } else if (kind == "unreadable") {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        } else if (kind == "large") {
+            QVERIFY(QFile::resize(path, qint64(parafile::kReadLimit) + 10));
+        }
+
+        ParaData data = oldData();
+        parafile::ReadResult result;
+        {
+            std::optional<Unprivileged> guard;
+            if (kind == "unreadable")
+                guard.emplace();
+            result = parafile::readFile(QFile::encodeName(path), data);
+        }
+        QCOMPARE(int(result.problem), problem);
+        QCOMPARE(result.ok(), problem == int(parafile::Problem::None));
+        QCOMPARE(result.fields, fields);
+        QCOMPARE(result.error, error);
+        QCOMPARE(parafile::describe(result), words);
     }
 
     // A name that is not valid UTF-8 is opened by its bytes.

@@ -857,6 +857,49 @@ private Q_SLOTS:
         QCOMPARE(w.delBusy(), 0);
     }
 
+    // A recording that stays is logged with its path and why (replay.files, a warning, on by
+    // default); the user sees no message.
+    void failedDeletionIsLogged_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("unprivileged");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("read-only") << "read-only" << false << "read-only (no write permission bit)";
+        QTest::newRow("held by another process")
+            << "writer" << false << "in use by another process (or replaced meanwhile)";
+        QTest::newRow("another user's file in a shared folder")
+            << "sticky" << true << "Operation not permitted";
+    }
+    void failedDeletionIsLogged()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, unprivileged);
+        QFETCH(QString, why);
+        const QStringList files = {"260315-010000AR.hgd", "260315-020000AD.hgd"};
+        Fixture f(files, Removal::Window);
+        Replay& w = *f.window;
+        if (kind == "sticky" && ::geteuid() != 0)
+            QSKIP("needs a file owned by another user, which only root can make");
+        const std::unique_ptr<FileHolder> holder = makeUndeletable(f, files[1], kind, unprivileged);
+        w.File1->refresh();
+        w.File1->setListIndex(1);
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(
+                QStringLiteral("cannot delete %1: %2").arg(f.folder.filePath(files[1]), why)));
+        QStringList seen;
+        {
+            std::optional<Unprivileged> guard;
+            if (unprivileged)
+                guard.emplace();
+            modal::MessageBoxCollector boxes;
+            QTest::mouseClick(w.Command1[0], Qt::LeftButton);
+            seen = boxes.texts();
+        }
+        QVERIFY(seen.isEmpty());
+        QVERIFY(QFile::exists(f.folder.filePath(files[1])));
+    }
+
     // "全部刪除" where the third of five cannot be deleted: the other four go, no message is
     // shown, and the refreshed list shows the third.
     void deleteAllKeepsWhatCannotBeDeleted_data() { undeletable_data(); }

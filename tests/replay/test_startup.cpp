@@ -580,6 +580,37 @@ private Q_SLOTS:
         QCOMPARE(w.initHeight(), qint16(6480));
     }
 
+    // A rejected parameter file is logged with the rule that rejected it (replay.para, a warning,
+    // on by default); the message stays "不正確參數檔" alone.
+    void rejectedParameterFileIsLogged_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("34 fields") << "short.vxp"
+                                   << "the file ends after 34 of its 35 fields";
+        const QString noFile =
+            "no ordinary file has that name (it is missing, hidden, or a folder, "
+            "FIFO, socket or device)";
+        QTest::newRow("missing") << "missing.vxp" << noFile;
+        QTest::newRow("a folder") << "rec" << noFile;
+        QTest::newRow("hidden") << ".cfg.vxp" << noFile;
+    }
+    void rejectedParameterFileIsLogged()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, why);
+        Fixture f;
+        f.folder.createFile("short.vxp", parameterFile(f.records, true, 34));
+        f.folder.createFile(".cfg.vxp", parameterFile(f.records));
+        const QString path = f.folder.filePath(name);
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("parameter file %1 rejected: %2").arg(path, why)));
+        modal::MessageBoxCollector boxes;
+        f.window->Form_Load(path);
+        QCOMPARE(boxes.texts(), QStringList{kMessage});
+    }
+
     // After starting with a rejected file, "參數檔載入" loads a chosen one as always.
     void loadButtonAfterStartUpWithFile()
     {
