@@ -152,6 +152,7 @@ int main(int argc, char* argv[])
     }
 
     QTextStream out(stdout);
+    QString figures; // appended after the report, one figure a line
     const auto [rssStart, peakStart] = memoryMiB();
 
     MpvPlayback area(QByteArrayLiteral("null"));
@@ -245,6 +246,14 @@ int main(int argc, char* argv[])
     out << "x16 achieved: " << qSetRealNumberPrecision(2) << achieved << "x = " << achieved / 16
         << " of 16   goal >= 0.95\n";
     out << "peak memory overall: " << qSetRealNumberPrecision(1) << memoryMiB().second << " MiB\n";
+    {
+        // The same figures one a line, for scripts (scripts/bench).
+        std::vector<double> sorted = fromClosed;
+        std::sort(sorted.begin(), sorted.end());
+        QTextStream(&figures) << "figure first_picture_ms " << sorted[sorted.size() / 2] << "\n"
+                              << "figure x16_share " << achieved / 16 << "\n"
+                              << "figure memory_peak_mib " << peakX1 << "\n";
+    }
 
     // 4. The largest recordings: 4K UHD, scaled down to full HD by the player before the window
     //    draws them.
@@ -325,5 +334,6 @@ int main(int argc, char* argv[])
     out << "  memory: " << rssBefore << " MiB before, peak " << memoryMiB().second
         << " MiB meanwhile (one such picture decoded: 244 MiB)\n";
     out.flush();
+    std::fputs(figures.toUtf8().constData(), stdout);
     return endedAtX1 && endedAtX16 && refusedEachTime ? 0 : 1;
 }
