@@ -33,7 +33,7 @@ QString plainCut(const QString& s, int from, int count)
     return out;
 }
 
-const QStringList kEventTexts = {QStringLiteral("門鈴"),   QStringLiteral("門窗感應器"),
+const QStringList kEventTexts = {QStringLiteral("門鈴"),     QStringLiteral("門窗感應器"),
                                  QStringLiteral("移動偵測"), QStringLiteral("連續密碼錯誤"),
                                  QStringLiteral("刷卡錄影"), QStringLiteral("錄影")};
 const QString kEventLetters = QStringLiteral("RDMPCE");
@@ -76,8 +76,7 @@ void checkPatternsSelect(const uint8_t* data, size_t size)
     for (size_t i = 0; i < 12; ++i)
         digits += QChar(u'0' + data[i] % 10);
     const QString name = digits.left(6) + u'-' + digits.mid(6) + QChar(u'A' + data[12] % 26) +
-                         kEventLetters.at(data[13] % kEventLetters.size()) +
-                         QStringLiteral(".hgd");
+                         kEventLetters.at(data[13] % kEventLetters.size()) + QStringLiteral(".hgd");
     const QDate day(2000 + digits.left(2).toInt(), 1 + digits.mid(2, 2).toInt() % 12,
                     1 + digits.mid(4, 2).toInt() % 28);
     const QString dayName = day.toString(QStringLiteral("yyMMdd")) + name.mid(6);
