@@ -2,7 +2,7 @@
 
 #include "core/fsutil.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,8 +19,43 @@ namespace {
 
 using fsutil::Descriptor;
 
+// SHA-256 by OpenSSL's libcrypto, which uses the processor's SHA instructions where it has them:
+// on the machines measured about ten times as fast as QCryptographicHash (and five times as fast
+// as coreutils' sha256sum), which would otherwise take most of an export's time.
+class Sha256
+{
+public:
+    Sha256() : m_context(EVP_MD_CTX_new())
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
+            qFatal("SHA-256 is not available");
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void addData(QByteArrayView bytes)
+    {
+        EVP_DigestUpdate(m_context, bytes.data(), static_cast<size_t>(bytes.size()));
+    }
+    // The hash as lower-case hex; once only.
+    QByteArray hexResult()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QByteArray(reinterpret_cast<const char*>(digest), length).toHex();
+    }
+
+private:
+    EVP_MD_CTX* m_context;
+};
+
 // One block read, hashed and written at a time.
 constexpr qint64 kBlockSize = qint64(1) << 20;
+// Writing back to the disk is started after this many bytes of a copy, so that the disk works
+// while the copy goes on and the flush at its end finds little left to do.
+constexpr qint64 kWriteBackStep = qint64(8) << 20;
 // "SHA256SUMS-2" to "SHA256SUMS-999" are tried when "SHA256SUMS" exists.
 constexpr int kManifestTries = 999;
 
@@ -150,7 +185,7 @@ private:
 QByteArray hashFile(int fd, std::vector<char>& buffer, const std::atomic<bool>* cancel,
                     qint64* sizeRead = nullptr)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     off_t offset = 0;
     for (;;) {
         if (isCancelled(cancel)) {
@@ -170,7 +205,7 @@ QByteArray hashFile(int fd, std::vector<char>& buffer, const std::atomic<bool>* 
     }
     if (sizeRead)
         *sizeRead = offset;
-    return hash.result().toHex();
+    return hash.hexResult();
 }
 
 // A file opened for reading, its access time left alone where the system allows (the owner, or
@@ -316,8 +351,9 @@ void Run::copy(FileResult& result)
     if (const int error = m_destination->create(temp))
         return fail(Problem::Destination, error);
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     qint64 done = 0;
+    qint64 writtenBack = 0;
     for (;;) {
         if (isCancelled(m_cancel)) {
             m_destination->discard(temp);
@@ -338,11 +374,16 @@ void Run::copy(FileResult& result)
             return fail(Problem::Destination, error);
         }
         done += n;
+        if (done - writtenBack >= kWriteBackStep) {
+            ::sync_file_range(temp.fd.get(), writtenBack, done - writtenBack,
+                              SYNC_FILE_RANGE_WRITE);
+            writtenBack = done;
+        }
         m_progress.bytesDone += n;
         report(done);
     }
     result.size = done;
-    result.sha256 = hash.result().toHex();
+    result.sha256 = hash.hexResult();
 
     // The recording's times, to the nanosecond; then the bytes on the disk, and read back from it.
     const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
