@@ -56,6 +56,9 @@ constexpr qint64 kBlockSize = qint64(1) << 20;
 // Writing back to the disk is started after this many bytes of a copy, so that the disk works
 // while the copy goes on and the flush at its end finds little left to do.
 constexpr qint64 kWriteBackStep = qint64(8) << 20;
+// Copies of small recordings are flushed to the disk together, up to this many files or bytes.
+constexpr size_t kBatchFiles = 64;
+constexpr qint64 kBatchBytes = qint64(32) << 20;
 // "SHA256SUMS-2" to "SHA256SUMS-999" are tried when "SHA256SUMS" exists.
 constexpr int kManifestTries = 999;
 
@@ -236,8 +239,17 @@ private:
     {
         return m_request.sourceFolder + '/' + name;
     }
-    void copy(FileResult& result);
-    void compareExisting(FileResult& result, const fsutil::OpenedFile& source);
+    // A copy written in full, not yet flushed, checked and named.
+    struct Pending
+    {
+        size_t index;
+        Destination::Temp temp;
+    };
+    void copy(size_t index);
+    void settle();
+    void settleOne(Pending& pending);
+    void finish(size_t index);
+    void compareExisting(FileResult& result, qint64 sourceSize, int sourceFd);
     void writeManifest();
     void report(qint64 fileDone)
     {
@@ -254,6 +266,11 @@ private:
     Progress m_progress;
     Report m_report;
     bool m_stop = false; // the destination failed: nothing more is tried
+    // Copies written and waiting to be settled together: one flush of the file system for many
+    // small copies instead of one each, which would cost more than copying them.
+    std::vector<Pending> m_pending;
+    qint64 m_pendingBytes = 0;
+    size_t m_finished = 0; // files reported through fileDone so far
 };
 
 Report Run::exec()
@@ -295,29 +312,50 @@ Report Run::exec()
     }
 
     for (size_t i = 0; i < m_report.files.size(); ++i) {
-        FileResult& result = m_report.files[i];
         if (isCancelled(m_cancel))
             m_report.cancelled = true;
-        if (!m_report.cancelled && !m_stop) {
-            m_progress.fileIndex = static_cast<int>(i);
-            m_progress.fileSize = 0;
-            copy(result);
-            if (result.outcome == Outcome::Cancelled)
-                m_report.cancelled = true;
-            if (result.problem == Problem::Destination)
-                m_stop = true;
-        }
-        if (m_callbacks.fileDone && result.outcome != Outcome::NotTried)
-            m_callbacks.fileDone(result);
+        if (m_report.cancelled || m_stop)
+            break;
+        m_progress.fileIndex = static_cast<int>(i);
+        m_progress.fileSize = 0;
+        copy(i);
+        const FileResult& result = m_report.files[i];
+        if (result.outcome == Outcome::Cancelled)
+            m_report.cancelled = true;
+        if (result.problem == Problem::Destination)
+            m_stop = true;
+        if (m_pending.empty() || m_pending.back().index != i || m_pending.size() >= kBatchFiles ||
+            m_pendingBytes >= kBatchBytes)
+            settle();
+        else
+            continue;
+        finish(i);
     }
+    // The copies written in full are kept whatever stopped the export.
+    settle();
+    for (size_t i = m_finished; i < m_report.files.size(); ++i)
+        finish(i);
     writeManifest();
     // The new names last as long as the copies do.
     ::fsync(m_destination->dir());
     return m_report;
 }
 
-void Run::copy(FileResult& result)
+// Reports the files up to `index` that were not reported yet, in order.
+void Run::finish(size_t index)
 {
+    for (; m_finished <= index; ++m_finished) {
+        const FileResult& result = m_report.files[m_finished];
+        if (m_callbacks.fileDone && result.outcome != Outcome::NotTried)
+            m_callbacks.fileDone(result);
+    }
+}
+
+// Reads the recording `index` into a new file of the destination, hashing what it reads; the
+// copy waits in m_pending to be settled. Any other outcome is final.
+void Run::copy(size_t index)
+{
+    FileResult& result = m_report.files[index];
     const auto fail = [&result](Problem problem, int error) {
         result.outcome = Outcome::Failed;
         result.problem = problem;
@@ -340,7 +378,7 @@ void Run::copy(FileResult& result)
     const int dir = m_destination->dir();
     struct stat existing;
     if (::fstatat(dir, result.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        compareExisting(result, source);
+        compareExisting(result, source.size, source.fd.get());
         m_progress.bytesDone += source.size;
         return report(source.size);
     }
@@ -385,45 +423,64 @@ void Run::copy(FileResult& result)
     result.size = done;
     result.sha256 = hash.hexResult();
 
-    // The recording's times, to the nanosecond; then the bytes on the disk, and read back from it.
+    // The recording's times, to the nanosecond.
     const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    if (::futimens(temp.fd.get(), times) != 0 || ::fsync(temp.fd.get()) != 0) {
+    if (::futimens(temp.fd.get(), times) != 0) {
         const int error = errno;
         m_destination->discard(temp);
         return fail(Problem::Destination, error);
     }
+    m_pending.push_back({index, std::move(temp)});
+    m_pendingBytes += done;
+}
+
+// The copies waiting: on the disk (one syncfs for several, then each file's fsync, which then
+// finds nothing left to write), read back from it and checked, then named.
+void Run::settle()
+{
+    if (m_pending.empty())
+        return;
+    if (m_pending.size() > 1)
+        ::syncfs(m_destination->dir());
+    for (Pending& pending : m_pending)
+        settleOne(pending);
+    m_pending.clear();
+    m_pendingBytes = 0;
+}
+
+void Run::settleOne(Pending& pending)
+{
+    FileResult& result = m_report.files[pending.index];
+    Destination::Temp& temp = pending.temp;
+    const auto fail = [&](Problem problem, int error) {
+        m_destination->discard(temp);
+        result.outcome = Outcome::Failed;
+        result.problem = problem;
+        result.error = error;
+        if (problem == Problem::Destination)
+            m_stop = true;
+    };
+    if (::fsync(temp.fd.get()) != 0)
+        return fail(Problem::Destination, errno);
+    // Read back from the disk, not from the cache. A copy settled here was written in full; it
+    // is checked and kept even when the export is being cancelled.
     ::posix_fadvise(temp.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
     qint64 readBack = 0;
-    const QByteArray check = hashFile(temp.fd.get(), m_buffer, m_cancel, &readBack);
-    if (check.isEmpty()) {
-        const int error = errno;
-        m_destination->discard(temp);
-        if (error == ECANCELED) {
-            result.outcome = Outcome::Cancelled;
-            return;
-        }
-        return fail(Problem::Destination, error);
-    }
-    if (check != result.sha256 || readBack != done) {
-        m_destination->discard(temp);
+    const QByteArray check = hashFile(temp.fd.get(), m_buffer, nullptr, &readBack);
+    if (check.isEmpty())
+        return fail(Problem::Destination, errno);
+    if (check != result.sha256 || readBack != result.size)
         return fail(Problem::Mismatch, 0);
-    }
-    if (isCancelled(m_cancel)) {
-        m_destination->discard(temp);
-        result.outcome = Outcome::Cancelled;
-        return;
-    }
 
     const int error = m_destination->name(temp, result.name);
     if (error == EEXIST) {
         // The name appeared while the copy was made: it stays, the copy goes.
         m_destination->discard(temp);
-        return compareExisting(result, source);
+        return compareExisting(result, result.size, -1);
     }
-    if (error) {
-        m_destination->discard(temp);
+    if (error)
         return fail(Problem::Destination, error);
-    }
+    temp.fd.reset();
     result.outcome = Outcome::Copied;
     result.inManifest = true;
 }
@@ -431,20 +488,18 @@ void Run::copy(FileResult& result)
 // A recording whose name exists in the destination is skipped. It is listed in the manifest when
 // the file there is a regular file holding the recording's bytes, so that the manifest vouches
 // for nothing it did not read.
-void Run::compareExisting(FileResult& result, const fsutil::OpenedFile& source)
+void Run::compareExisting(FileResult& result, qint64 sourceSize, int sourceFd)
 {
     result.outcome = Outcome::Skipped;
     const fsutil::OpenedFile there = openSource(m_request.destination + '/' + result.name);
-    if (!there.fd || there.size != source.size)
+    if (!there.fd || there.size != sourceSize)
         return;
     qint64 thereSize = 0;
     const QByteArray thereHash = hashFile(there.fd.get(), m_buffer, m_cancel, &thereSize);
     if (isCancelled(m_cancel))
         return;
-    qint64 sourceSize = 0;
-    const QByteArray sourceHash = result.sha256.isEmpty()
-                                      ? hashFile(source.fd.get(), m_buffer, m_cancel, &sourceSize)
-                                      : result.sha256;
+    const QByteArray sourceHash =
+        result.sha256.isEmpty() ? hashFile(sourceFd, m_buffer, m_cancel) : result.sha256;
     if (!thereHash.isEmpty() && thereHash == sourceHash) {
         result.sha256 = sourceHash;
         result.inManifest = true;

@@ -19,7 +19,8 @@
 //   is ever left under a recording's name, and a copy that stopped (cancelled, failed) is removed.
 // - The SHA-256 of each copy is computed from the bytes read while copying, then checked by
 //   reading the copy back from the disk (flushed, its cached pages dropped first): a copy whose
-//   bytes differ is removed and counts as failed.
+//   bytes differ is removed and counts as failed. Small copies are flushed together (syncfs)
+//   before each is checked and named.
 // - The manifest, in the format of `sha256sum -c`, lists every copy made and every recording
 //   that was already there with the same bytes. It is written beside the copies under
 //   "SHA256SUMS", or, when that name exists, the first of "SHA256SUMS-2", "SHA256SUMS-3", ...
