@@ -244,6 +244,7 @@ private:
     {
         size_t index;
         Destination::Temp temp;
+        int flushError = 0;
     };
     void copy(size_t index);
     void settle();
@@ -442,6 +443,19 @@ void Run::settle()
         return;
     if (m_pending.size() > 1)
         ::syncfs(m_destination->dir());
+    // Read back from the disk, not from the cache: the cached pages go. For several small copies
+    // (32 MiB at most) reading them again is asked for all at once, so that the disk serves them
+    // together; a large one is read back in order, as any file is.
+    for (Pending& pending : m_pending) {
+        if (::fsync(pending.temp.fd.get()) != 0)
+            pending.flushError = errno;
+        else
+            ::posix_fadvise(pending.temp.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    }
+    for (Pending& pending : m_pending) {
+        if (!pending.flushError && m_pending.size() > 1)
+            ::posix_fadvise(pending.temp.fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+    }
     for (Pending& pending : m_pending)
         settleOne(pending);
     m_pending.clear();
@@ -460,11 +474,10 @@ void Run::settleOne(Pending& pending)
         if (problem == Problem::Destination)
             m_stop = true;
     };
-    if (::fsync(temp.fd.get()) != 0)
-        return fail(Problem::Destination, errno);
-    // Read back from the disk, not from the cache. A copy settled here was written in full; it
-    // is checked and kept even when the export is being cancelled.
-    ::posix_fadvise(temp.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    if (pending.flushError)
+        return fail(Problem::Destination, pending.flushError);
+    // A copy settled here was written in full: it is checked and kept even when the export is
+    // being cancelled.
     qint64 readBack = 0;
     const QByteArray check = hashFile(temp.fd.get(), m_buffer, nullptr, &readBack);
     if (check.isEmpty())
