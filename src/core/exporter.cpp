@@ -108,7 +108,9 @@ int writeAll(int fd, const char* data, size_t size)
 class Destination
 {
 public:
-    explicit Destination(Descriptor dir) : m_dir(std::move(dir)) {}
+    Destination(Descriptor dir, bool unnamedFiles)
+        : m_dir(std::move(dir)), m_noUnnamed(!unnamedFiles)
+    {}
 
     int dir() const { return m_dir.get(); }
 
@@ -302,7 +304,7 @@ Report Run::exec()
         }
         return m_report;
     }
-    m_destination = std::make_unique<Destination>(std::move(dir));
+    m_destination = std::make_unique<Destination>(std::move(dir), m_request.unnamedFiles);
 
     m_progress.fileCount = static_cast<int>(m_request.names.size());
     for (const QByteArray& name : m_request.names) {

@@ -76,6 +76,9 @@ struct Request
     QByteArray sourceFolder;       // the recording folder's native path
     std::vector<QByteArray> names; // the recordings' names, as on disk
     QByteArray destination;        // the destination folder's native path
+    // False: copies are made under hidden names, as on file systems without unnamed files (FAT),
+    // even where unnamed files could be made.
+    bool unnamedFiles = true;
 };
 
 // Called from the thread that runs the export.

@@ -339,6 +339,48 @@ private Q_SLOTS:
         QCOMPARE(listing(f.source()), before);
     }
 
+    // Where the file system has no unnamed files, copies are made under hidden names: those
+    // never stay, whether the export ends, meets an existing name, or is cancelled.
+    void hiddenNames_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void hiddenNames()
+    {
+        QFETCH(bool, cancelled);
+        Folders f;
+        f.create({"a.hgd", "b.hgd", "c.hgd", "d.hgd"}, {1000, 40 * kMiB, 2000, 3000});
+        f.destination.createRawFile("c.hgd", "already there");
+        std::atomic<bool> cancel = false;
+        exporter::Callbacks callbacks;
+        callbacks.progress = [&](const exporter::Progress& p) {
+            if (cancelled && p.fileIndex == 1 && p.fileDone >= 3 * kMiB)
+                cancel = true;
+        };
+        exporter::Request request = f.request({"a.hgd", "b.hgd", "c.hgd", "d.hgd"});
+        request.unnamedFiles = false;
+        const exporter::Report report = exporter::run(request, callbacks, &cancel);
+        QCOMPARE(report.files[0].outcome, Outcome::Copied);
+        QList<QByteArray> expected{"SHA256SUMS", "a.hgd", "c.hgd"};
+        if (cancelled) {
+            QCOMPARE(report.files[1].outcome, Outcome::Cancelled);
+            QCOMPARE(report.files[3].outcome, Outcome::NotTried);
+        } else {
+            QCOMPARE(report.files[1].outcome, Outcome::Copied);
+            QCOMPARE(report.files[2].outcome, Outcome::Skipped);
+            QCOMPARE(report.files[3].outcome, Outcome::Copied);
+            expected << "b.hgd"
+                     << "d.hgd";
+            std::sort(expected.begin(), expected.end());
+        }
+        QCOMPARE(names(f.target()), expected);
+        QCOMPARE(readAll(f.destination.rawPath("c.hgd")), "already there");
+        const auto [code, output] = checkManifest(f.target(), QStringLiteral("SHA256SUMS"));
+        QVERIFY2(code == 0, qPrintable(output));
+    }
+
     // A destination that cannot be used fails at once with its reason and leaves nothing.
     void destinationFails_data()
     {
