@@ -286,7 +286,8 @@ Report Run::exec()
         m_report.destinationError = ENOENT;
         return m_report;
     }
-    Descriptor dir(::open(m_request.destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(
+        ::open(m_request.destination.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
     if (!dir) {
         m_report.destinationError = errno;
         return m_report;

@@ -731,7 +731,7 @@ void Replay::MediaPlayBack1_ExportRequested()
 // progress dialog that can cancel; a summary follows at the end. One export at a time.
 void Replay::exportRecordings(const QByteArray& sourceFolder, std::vector<QByteArray> names)
 {
-    if (exporting() || names.empty())
+    if (exporting() || del_busy == 1 || names.empty())
         return;
     const QString destination = m_services.pickFolder(this, kExportFolderCaption);
     if (destination.isEmpty() || exporting())
