@@ -6,6 +6,7 @@
 #include "controls/filelistbox.h"
 #include "controls/folderlistbox.h"
 #include "controls/messages.h"
+#include "core/exporter.h"
 #include "core/fsutil.h"
 #include "core/logging.h"
 #include "core/parafile.h"
@@ -13,6 +14,7 @@
 #include "core/resizerule.h"
 #include "file_select/file_select3.h"
 #include "playback/mediaplayback.h"
+#include "replay/exportrun.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,10 +24,13 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -41,6 +46,12 @@ const QString kBadFileSuffix = QStringLiteral(" 不正確參數檔");
 const QString kBadFileMessage = QStringLiteral("不正確參數檔");
 const QString kDeleteAllQuestion = QStringLiteral("確定刪除所有檔案??");
 constexpr qint64 kEventSliceMs = 8;
+const QString kExportThisCaption = QStringLiteral("匯出本檔…");
+const QString kExportListCaption = QStringLiteral("匯出清單全部…");
+const QString kExportFolderCaption = QStringLiteral("選擇匯出的資料夾");
+const QString kExportProgressCaption = QStringLiteral("匯出影像");
+// At most this many failures are named one by one in the summary.
+constexpr int kFailuresNamed = 10;
 
 // The one place that removes a recording decides; a read-only or in-use file stays, and why is
 // logged.
@@ -53,6 +64,76 @@ void removeRecording(const QByteArray& nativePath)
             << QStringLiteral("cannot delete %1: %2")
                    .arg(fsutil::displayName(nativePath), fsutil::removalText(removal, error));
     }
+}
+
+// The folder dialog: folders only, the caption as its title.
+QString pickFolder(QWidget* parent, const QString& caption)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, QString(), QFileDialog::ShowDirsOnly);
+}
+
+// A size for people: bytes, KB, MB or GB (1024 each), one decimal above bytes.
+QString sizeText(qint64 bytes)
+{
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    if (bytes < 1024)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    double value = double(bytes);
+    int unit = -1;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
+// What the summary says at the end of an export: where to, how many were copied, skipped and
+// failed (each failure with its reason), and which manifest was written.
+QString exportSummary(const QString& destination, const exporter::Report& report)
+{
+    if (report.sameFolder)
+        return QStringLiteral("無法匯出：目的資料夾就是錄影資料夾。\n請選擇其他資料夾。");
+    if (report.destinationError)
+        return QStringLiteral("無法匯出到「%1」：%2")
+            .arg(destination, exporter::errorText(report.destinationError));
+    int copied = 0, skipped = 0, failed = 0, notTried = 0;
+    QStringList failures;
+    for (const exporter::FileResult& r : report.files) {
+        switch (r.outcome) {
+        case exporter::Outcome::Copied:
+            ++copied;
+            break;
+        case exporter::Outcome::Skipped:
+            ++skipped;
+            break;
+        case exporter::Outcome::Failed:
+            if (++failed <= kFailuresNamed)
+                failures << QStringLiteral("　%1：%2")
+                                .arg(fsutil::displayName(r.name), exporter::reason(r));
+            break;
+        case exporter::Outcome::Cancelled:
+        case exporter::Outcome::NotTried:
+            ++notTried;
+            break;
+        }
+    }
+    if (failed > kFailuresNamed)
+        failures << QStringLiteral("　……另有 %1 個檔案失敗").arg(failed - kFailuresNamed);
+    QStringList lines;
+    lines << (report.cancelled ? QStringLiteral("匯出已取消：%1") : QStringLiteral("匯出完成：%1"))
+                 .arg(destination);
+    lines << QStringLiteral("已複製：%1 個檔案").arg(copied);
+    lines << QStringLiteral("已略過（目的資料夾已有同名檔案）：%1 個檔案").arg(skipped);
+    lines << QStringLiteral("失敗：%1 個檔案").arg(failed);
+    lines << failures;
+    if (notTried > 0)
+        lines << QStringLiteral("未匯出：%1 個檔案").arg(notTried);
+    if (!report.manifestName.isEmpty())
+        lines << QStringLiteral("檢查碼清單：%1").arg(fsutil::displayName(report.manifestName));
+    else if (report.manifestError)
+        lines << QStringLiteral("無法寫入檢查碼清單：%1")
+                     .arg(exporter::errorText(report.manifestError));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QLabel* captionLabel(QWidget* parent, const QString& text)
@@ -185,6 +266,8 @@ Replay::Replay(ProgramState& state, ReplayServices services, QWidget* parent)
         m_services.removeFile = removeRecording;
     if (!m_services.today)
         m_services.today = [] { return QDate::currentDate(); };
+    if (!m_services.pickFolder)
+        m_services.pickFolder = pickFolder;
     createControls();
     connectHandlers();
 }
@@ -288,6 +371,13 @@ void Replay::createControls()
     Command1[0]->setEnabled(false);
     Command1[1]->setEnabled(false);
 
+    // The list's context menu: export the entry clicked, or every entry listed.
+    File1Menu = new QMenu(File1);
+    File1Menu->setObjectName(QStringLiteral("File1Menu"));
+    exportThisAction = File1Menu->addAction(kExportThisCaption);
+    exportListAction = File1Menu->addAction(kExportListCaption);
+    File1->setContextMenuPolicy(Qt::CustomContextMenu);
+
     // The lists start at the process's current drive and folder with every recording listed.
     const QString current = fsutil::currentFolder();
     Drive1->setDrive(current);
@@ -310,6 +400,19 @@ void Replay::connectHandlers()
     connect(Option1Group, &QButtonGroup::idClicked, this, &Replay::Option1_Click);
     connect(MediaPlayBack1, &MediaPlayBack::PlaybackEnded, this,
             &Replay::MediaPlayBack1_PlaybackEnded);
+    connect(File1, &QWidget::customContextMenuRequested, this, &Replay::File1_ContextMenu);
+    connect(exportThisAction, &QAction::triggered, this, [this] {
+        if (m_menuRow >= 0 && m_menuRow < File1->listCount())
+            exportRecordings(fsutil::nativePath(File1->path()), {File1->rawList(m_menuRow)});
+    });
+    connect(exportListAction, &QAction::triggered, this, [this] {
+        std::vector<QByteArray> names;
+        for (int i = 0; i < File1->listCount(); ++i)
+            names.push_back(File1->rawList(i));
+        exportRecordings(fsutil::nativePath(File1->path()), std::move(names));
+    });
+    connect(MediaPlayBack1, &MediaPlayBack::exportRequested, this,
+            &Replay::MediaPlayBack1_ExportRequested);
 }
 
 // ---- start-up and size ------------------------------------------------------------------------
@@ -628,4 +731,88 @@ void Replay::setListControlsEnabled(bool enabled)
     for (QWidget* w : std::initializer_list<QWidget*>{Drive1, Dir1, DTPicker1, Combo1, Command2,
                                                       Command3, Command1[0], Command1[1]})
         w->setEnabled(enabled);
+}
+
+// ---- exporting --------------------------------------------------------------------------------
+
+// The context menu asked for in "影像清單": on an entry, or beside them for the one selected.
+void Replay::File1_ContextMenu(const QPoint& pos)
+{
+    const QModelIndex hit = File1->indexAt(pos);
+    m_menuRow = hit.isValid() ? hit.row() : File1->listIndex();
+    exportThisAction->setEnabled(m_menuRow >= 0 && !exporting());
+    exportListAction->setEnabled(File1->listCount() > 0 && !exporting());
+    File1Menu->popup(File1->viewport()->mapToGlobal(pos));
+}
+
+// Export asked for in "影像播放": the recording open there.
+void Replay::MediaPlayBack1_ExportRequested()
+{
+    const qsizetype slash = m_openedNativePath.lastIndexOf('/');
+    if (slash < 0)
+        return;
+    exportRecordings(m_openedNativePath.left(slash), {m_openedNativePath.mid(slash + 1)});
+}
+
+// Copies `names` of `sourceFolder` into a folder the user picks, off this thread, with a
+// progress dialog that can cancel; a summary follows at the end. One export at a time.
+void Replay::exportRecordings(const QByteArray& sourceFolder, std::vector<QByteArray> names)
+{
+    if (exporting() || del_busy == 1 || names.empty())
+        return;
+    const QString destination = m_services.pickFolder(this, kExportFolderCaption);
+    if (destination.isEmpty() || exporting())
+        return;
+    m_export = std::make_unique<ExportRun>(
+        exporter::Request{sourceFolder, std::move(names), fsutil::nativePath(destination)});
+
+    // Window-modal: the window keeps painting and playing, but nothing in it changes the list or
+    // deletes while the copies are made.
+    m_exportProgress = new QProgressDialog(this);
+    m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
+    m_exportProgress->setWindowTitle(kExportProgressCaption);
+    m_exportProgress->setWindowModality(Qt::WindowModal);
+    m_exportProgress->setCancelButtonText(QStringLiteral("取消"));
+    m_exportProgress->setAutoClose(false);
+    m_exportProgress->setAutoReset(false);
+    m_exportProgress->setMinimumDuration(0);
+    m_exportProgress->setRange(0, 1000);
+    m_exportProgress->setMinimumWidth(360);
+    m_exportProgress->setLabelText(
+        QStringLiteral("準備匯出到「%1」…").arg(fsutil::displayPath(destination)));
+    m_exportProgress->setValue(0);
+    m_exportProgress->show();
+    connect(m_exportProgress, &QProgressDialog::canceled, m_export.get(), &ExportRun::cancel);
+    connect(m_export.get(), &ExportRun::progressed, this, &Replay::exportProgressed);
+    connect(m_export.get(), &ExportRun::finished, this, &Replay::exportFinished);
+    m_export->start();
+}
+
+void Replay::exportProgressed(const exporter::Progress& progress)
+{
+    if (!m_exportProgress || !m_export)
+        return;
+    const auto& names = m_export->request().names;
+    const QByteArray& name = names[static_cast<size_t>(progress.fileIndex)];
+    m_exportProgress->setLabelText(QStringLiteral("正在匯出第 %1 / %2 個檔案：%3\n%4 / %5")
+                                       .arg(progress.fileIndex + 1)
+                                       .arg(progress.fileCount)
+                                       .arg(fsutil::displayName(name), sizeText(progress.bytesDone),
+                                            sizeText(progress.bytesTotal)));
+    const qint64 total = std::max<qint64>(progress.bytesTotal, 1);
+    m_exportProgress->setValue(
+        static_cast<int>(std::min<qint64>(1000, progress.bytesDone * 1000 / total)));
+}
+
+void Replay::exportFinished(const exporter::Report& report)
+{
+    const QString destination =
+        fsutil::displayName(m_export ? m_export->request().destination : QByteArray());
+    if (m_exportProgress) {
+        m_exportProgress->hide();
+        m_exportProgress->deleteLater();
+        m_exportProgress = nullptr;
+    }
+    m_export.reset(); // the thread has reported: it only ends now
+    messages::showMessage(this, exportSummary(destination, report));
 }

@@ -8,19 +8,30 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
+
+namespace exporter {
+struct Progress;
+struct Report;
+} // namespace exporter
 
 class DriveListBox;
+class ExportRun;
 class FileListBox;
 class FolderListBox;
 class MediaPlayBack;
 class QAbstractButton;
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QProgressDialog;
 class QPushButton;
 
 // What the window needs from outside, replaceable in tests.
@@ -34,6 +45,9 @@ struct ReplayServices
     // program, fsutil::removeRecording(), which keeps read-only and in-use files and whose
     // failures are logged (replay.files); the window goes on the same either way.
     std::function<void(const QByteArray& nativePath)> removeFile;
+    // Asks for the folder to export recordings into, with `caption` as the dialog's title; an
+    // empty path when the user cancels. By default a folder dialog.
+    std::function<QString(QWidget* parent, const QString& caption)> pickFolder;
 };
 
 // The main window: the recording folder and its filters on the left, the selected recording's
@@ -67,6 +81,10 @@ public:
     qint16 initWidth() const { return init_width; }
     qint16 initHeight() const { return init_height; }
     int delBusy() const { return del_busy; }
+    // True while recordings are being exported.
+    bool exporting() const { return m_export != nullptr; }
+    // The progress of the export under way; null when none runs.
+    QProgressDialog* exportProgress() const { return m_exportProgress; }
 
     // The controls, by their design names, with their captions. Arrays hold nullptr at indexes
     // the design lacks.
@@ -85,6 +103,9 @@ public:
     MediaPlayBack* MediaPlayBack1 = nullptr;    // the playback area
     std::array<QAbstractButton*, 17> Option1{}; // "播放速度" x1 to 16, at indexes 1, 2, 4, 8, 16
     QButtonGroup* Option1Group = nullptr;
+    QMenu* File1Menu = nullptr;          // the context menu of "影像清單":
+    QAction* exportThisAction = nullptr; //   "匯出本檔…"
+    QAction* exportListAction = nullptr; //   "匯出清單全部…"
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -103,6 +124,12 @@ private:
     void Option1_Click(int Index);
     void MediaPlayBack1_PlaybackEnded();
     void Command1_Click(int Index);
+    void File1_ContextMenu(const QPoint& pos);
+    void MediaPlayBack1_ExportRequested();
+
+    void exportRecordings(const QByteArray& sourceFolder, std::vector<QByteArray> names);
+    void exportProgressed(const exporter::Progress& progress);
+    void exportFinished(const exporter::Report& report);
 
     bool deleteThisFile();
     bool deleteAllListed();
@@ -123,4 +150,9 @@ private:
     qint16 init_height = 0;
     int del_busy = 0;
     QString m_caption;
+    // The entry of "影像清單" that the context menu was opened on, -1 for none.
+    int m_menuRow = -1;
+    // The export under way, with its progress dialog.
+    std::unique_ptr<ExportRun> m_export;
+    QProgressDialog* m_exportProgress = nullptr;
 };

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -52,6 +54,10 @@ struct Fixture
         ReplayServices services;
         services.playback = playback = new RecordingPlayback;
         services.today = [] { return kToday; };
+        services.pickFolder = [this](QWidget*, const QString& caption) {
+            pickerCaptions << caption;
+            return exportFolder;
+        };
         if (removal == Removal::Watched) {
             services.removeFile = [this](const QByteArray& path) {
                 removed.append(QString::fromUtf8(path));
@@ -96,6 +102,8 @@ struct Fixture
     QList<QByteArray> removedRaw;
     QList<int> highlighted; // the list's selected entry at each removal
     unsigned long removeDelayMs = 0;
+    QString exportFolder;       // what the folder dialog answers ("" for Cancel)
+    QStringList pickerCaptions; // the title of each folder dialog asked for
     std::unique_ptr<Replay> window;
 };
 
@@ -1021,6 +1029,142 @@ private Q_SLOTS:
         QVERIFY(clickedDuringLoop);
         QCOMPARE(f.playback->take(), QStringList({"Stop()", "MediaFile()"}));
         QCOMPARE(w.txtRecFile->text(), text);
+    }
+
+    // "影像清單" offers both exports in its context menu, over an entry and beside the entries.
+    void exportMenu()
+    {
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QPoint onSecond = w.File1->visualRect(w.File1->model()->index(1, 0)).center();
+        Q_EMIT w.File1->customContextMenuRequested(onSecond);
+        QTRY_VERIFY(w.File1Menu->isVisible());
+        QStringList captions;
+        for (QAction* action : w.File1Menu->actions())
+            captions << action->text();
+        QCOMPARE(captions, (QStringList{"匯出本檔…", "匯出清單全部…"}));
+        QVERIFY(w.exportThisAction->isEnabled());
+        QVERIFY(w.exportListAction->isEnabled());
+        w.File1Menu->hide();
+        // Beside the entries with nothing selected there is no recording to export alone.
+        Q_EMIT w.File1->customContextMenuRequested(QPoint(5, w.File1->viewport()->height() - 2));
+        QTRY_VERIFY(w.File1Menu->isVisible());
+        QVERIFY(!w.exportThisAction->isEnabled());
+        QVERIFY(w.exportListAction->isEnabled());
+        w.File1Menu->hide();
+    }
+
+    // Each way to export copies what it names into the folder picked, shows its progress and
+    // ends with the summary; the recording folder stays as it was.
+    void exportCopies_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("copied");
+        QTest::newRow("the whole list") << "list"
+                                        << QStringList{"260314-093000AE.hgd",
+                                                       "260315-093012AR.hgd",
+                                                       "260315-094500AD.hgd",
+                                                       "260315-09ABCDEFR.hgd",
+                                                       "260315-170000AM.hgd",
+                                                       "260401-090000AC.hgd",
+                                                       "x.hgd"};
+        QTest::newRow("the entry right-clicked") << "this" << QStringList{"260315-093012AR.hgd"};
+        QTest::newRow("the recording playing") << "playing" << QStringList{"260315-094500AD.hgd"};
+    }
+    void exportCopies()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, copied);
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        for (const QString& name : kDayFiles)
+            f.folder.createFile(name, name.toUtf8().repeated(1000));
+        w.Command2->click(); // "顯示全部檔案"
+        TempFolder destination;
+        f.exportFolder = destination.path();
+        const QSet<QString> recordingsBefore = entriesBelow(f.folder.path());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        modal::MessageBoxCollector boxes;
+        if (how == "list") {
+            w.exportListAction->trigger();
+        } else if (how == "this") {
+            const QPoint onSecond = w.File1->visualRect(w.File1->model()->index(1, 0)).center();
+            Q_EMIT w.File1->customContextMenuRequested(onSecond);
+            w.File1Menu->hide();
+            w.exportThisAction->trigger();
+        } else {
+            w.File1->setListIndex(2);
+            Q_EMIT f.playback->exportRequested();
+        }
+        QCOMPARE(f.pickerCaptions, QStringList{"選擇匯出的資料夾"});
+        QVERIFY(w.exporting());
+        QVERIFY(w.exportProgress());
+        QVERIFY(w.exportProgress()->isVisible());
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QVERIFY(!w.exporting());
+        QVERIFY(!w.exportProgress());
+
+        const QString summary = boxes.texts().first();
+        QVERIFY2(summary.contains(QStringLiteral("已複製：%1 個檔案").arg(copied.size())),
+                 qPrintable(summary));
+        QVERIFY(summary.contains(QStringLiteral("失敗：0 個檔案")));
+        QVERIFY(summary.contains(QStringLiteral("檢查碼清單：SHA256SUMS")));
+        QSet<QString> expected(copied.begin(), copied.end());
+        expected << "SHA256SUMS";
+        QCOMPARE(entriesBelow(destination.path()), expected);
+        for (const QString& name : copied) {
+            QFile a(f.folder.filePath(name)), b(destination.filePath(name));
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QCOMPARE(b.readAll(), a.readAll());
+        }
+        QCOMPARE(entriesBelow(f.folder.path()), recordingsBefore);
+    }
+
+    // A name already in the destination is skipped and said so; a cancelled folder dialog does
+    // nothing at all.
+    void exportSkipsAndCancels()
+    {
+        Fixture f({"260315-093012AR.hgd", "260315-094500AD.hgd"});
+        Replay& w = *f.window;
+        TempFolder destination;
+        destination.createFile("260315-094500AD.hgd", "another file");
+        w.Command2->click();
+
+        modal::MessageBoxCollector boxes;
+        w.exportListAction->trigger(); // the dialog answers Cancel
+        QVERIFY(!w.exporting());
+        QTest::qWait(50);
+        QVERIFY(boxes.texts().isEmpty());
+        QCOMPARE(entriesBelow(destination.path()), QSet<QString>{"260315-094500AD.hgd"});
+
+        f.exportFolder = destination.path();
+        w.exportListAction->trigger();
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        const QString summary = boxes.texts().first();
+        QVERIFY2(summary.contains(QStringLiteral("已複製：1 個檔案")), qPrintable(summary));
+        QVERIFY(summary.contains(QStringLiteral("已略過（目的資料夾已有同名檔案）：1 個檔案")));
+        QFile kept(destination.filePath("260315-094500AD.hgd"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("another file"));
+    }
+
+    // A destination that cannot be used ends in a summary with the reason, and nothing is left.
+    void exportToAMissingFolder()
+    {
+        Fixture f({"260315-093012AR.hgd"});
+        Replay& w = *f.window;
+        w.Command2->click();
+        f.exportFolder = f.folder.filePath("gone");
+        modal::MessageBoxCollector boxes;
+        w.exportListAction->trigger();
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("找不到")),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY(!QFile::exists(f.exportFolder));
     }
 };
 

@@ -1,0 +1,635 @@
+#include "core/exporter.h"
+
+#include "core/fsutil.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace exporter {
+
+namespace {
+
+using fsutil::Descriptor;
+
+// SHA-256 by OpenSSL's libcrypto, which uses the processor's SHA instructions where it has them:
+// on the machines measured about ten times as fast as QCryptographicHash (and five times as fast
+// as coreutils' sha256sum), which would otherwise take most of an export's time.
+class Sha256
+{
+public:
+    Sha256() : m_context(EVP_MD_CTX_new())
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
+            qFatal("SHA-256 is not available");
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void addData(QByteArrayView bytes)
+    {
+        EVP_DigestUpdate(m_context, bytes.data(), static_cast<size_t>(bytes.size()));
+    }
+    // The hash as lower-case hex; once only.
+    QByteArray hexResult()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QByteArray(reinterpret_cast<const char*>(digest), length).toHex();
+    }
+
+private:
+    EVP_MD_CTX* m_context;
+};
+
+// One block read, hashed and written at a time.
+constexpr qint64 kBlockSize = qint64(1) << 20;
+// Writing back to the disk is started after this many bytes of a copy, so that the disk works
+// while the copy goes on and the flush at its end finds little left to do.
+constexpr qint64 kWriteBackStep = qint64(8) << 20;
+// Copies of small recordings are flushed to the disk together, up to this many files or bytes.
+constexpr size_t kBatchFiles = 64;
+constexpr qint64 kBatchBytes = qint64(32) << 20;
+// "SHA256SUMS-2" to "SHA256SUMS-999" are tried when "SHA256SUMS" exists.
+constexpr int kManifestTries = 999;
+
+bool isCancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// A name that stands for one entry of the destination: not empty, no separator, no NUL, not "."
+// or "..". Names read from a folder always are; anything else is refused, never joined.
+bool isPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && !name.contains('/') && !name.contains('\0') && name != "." &&
+           name != "..";
+}
+
+// Reads up to `size` bytes, retrying after signals; -1 with errno on failure, 0 at the end.
+ssize_t readSome(int fd, char* data, size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+// Writes all of `size` bytes; the errno on failure, 0 on success.
+int writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// The destination folder, opened once; the copies are made inside it by descriptor, so that a
+// folder renamed or replaced meanwhile never receives half of them.
+class Destination
+{
+public:
+    Destination(Descriptor dir, bool unnamedFiles)
+        : m_dir(std::move(dir)), m_noUnnamed(!unnamedFiles)
+    {}
+
+    int dir() const { return m_dir.get(); }
+
+    // A file in the destination that has no name yet: unnamed (O_TMPFILE), or, where the file
+    // system has no unnamed files (FAT on a USB stick, network shares), a hidden name made for
+    // it. The errno on failure.
+    struct Temp
+    {
+        Descriptor fd;
+        QByteArray hiddenName; // empty for an unnamed file, and once the file has its name
+    };
+    int create(Temp& temp)
+    {
+        if (!m_noUnnamed) {
+            temp.fd.reset(::openat(dir(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
+            if (temp.fd)
+                return 0;
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                return errno;
+            m_noUnnamed = true;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = QByteArrayLiteral(".replay-export-") +
+                                    QByteArray::number(::getpid()) + '-' +
+                                    QByteArray::number(++m_counter);
+            temp.fd.reset(::openat(dir(), name.constData(),
+                                   O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (temp.fd) {
+                temp.hiddenName = name;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+    // Gives `temp` the name `name` unless that name exists (EEXIST then); the errno on failure.
+    int name(Temp& temp, const QByteArray& name)
+    {
+        if (!temp.hiddenName.isEmpty()) {
+            if (::renameat2(dir(), temp.hiddenName.constData(), dir(), name.constData(),
+                            RENAME_NOREPLACE) != 0)
+                return errno;
+            temp.hiddenName.clear();
+            return 0;
+        }
+        // linkat() never replaces a name. An unnamed file is reached through /proc by anyone;
+        // AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(temp.fd.get());
+        if (::linkat(AT_FDCWD, self.constData(), dir(), name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+            return errno;
+        if (::linkat(temp.fd.get(), "", dir(), name.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        return errno;
+    }
+
+    // Drops a temporary file that did not get its name: an unnamed one goes with its descriptor.
+    void discard(Temp& temp)
+    {
+        if (!temp.hiddenName.isEmpty())
+            ::unlinkat(dir(), temp.hiddenName.constData(), 0);
+        temp.hiddenName.clear();
+        temp.fd.reset();
+    }
+
+private:
+    Descriptor m_dir;
+    bool m_noUnnamed = false;
+    int m_counter = 0;
+};
+
+// The SHA-256 of what `fd` holds from its start to its end, read with pread; `sizeRead` gets the
+// length. Empty (and errno set) on a read error, or when cancelled (ECANCELED).
+QByteArray hashFile(int fd, std::vector<char>& buffer, const std::atomic<bool>* cancel,
+                    qint64* sizeRead = nullptr)
+{
+    Sha256 hash;
+    off_t offset = 0;
+    for (;;) {
+        if (isCancelled(cancel)) {
+            errno = ECANCELED;
+            return QByteArray();
+        }
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return QByteArray();
+        }
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.data(), n));
+        offset += n;
+    }
+    if (sizeRead)
+        *sizeRead = offset;
+    return hash.hexResult();
+}
+
+// A file opened for reading, its access time left alone where the system allows (the owner, or
+// root); elsewhere reading updates it as any reader would.
+fsutil::OpenedFile openSource(const QByteArray& path)
+{
+    fsutil::OpenedFile file = fsutil::openRegularFile(path);
+    if (file.fd) {
+        const int flags = ::fcntl(file.fd.get(), F_GETFL);
+        if (flags >= 0)
+            ::fcntl(file.fd.get(), F_SETFL, flags | O_NOATIME);
+    }
+    return file;
+}
+
+class Run
+{
+public:
+    Run(const Request& request, const Callbacks& callbacks, const std::atomic<bool>* cancel)
+        : m_request(request), m_callbacks(callbacks), m_cancel(cancel),
+          m_buffer(static_cast<size_t>(kBlockSize))
+    {}
+
+    Report exec();
+
+private:
+    QByteArray sourcePath(const QByteArray& name) const
+    {
+        return m_request.sourceFolder + '/' + name;
+    }
+    // A copy written in full, not yet flushed, checked and named.
+    struct Pending
+    {
+        size_t index;
+        Destination::Temp temp;
+        int flushError = 0;
+    };
+    void copy(size_t index);
+    void settle();
+    void settleOne(Pending& pending);
+    void finish(size_t index);
+    void compareExisting(FileResult& result, qint64 sourceSize, int sourceFd);
+    void writeManifest();
+    void report(qint64 fileDone)
+    {
+        m_progress.fileDone = fileDone;
+        if (m_callbacks.progress)
+            m_callbacks.progress(m_progress);
+    }
+
+    const Request& m_request;
+    const Callbacks& m_callbacks;
+    const std::atomic<bool>* m_cancel;
+    std::vector<char> m_buffer;
+    std::unique_ptr<Destination> m_destination;
+    Progress m_progress;
+    Report m_report;
+    bool m_stop = false; // the destination failed: nothing more is tried
+    // Copies written and waiting to be settled together: one flush of the file system for many
+    // small copies instead of one each, which would cost more than copying them.
+    std::vector<Pending> m_pending;
+    qint64 m_pendingBytes = 0;
+    size_t m_finished = 0; // files reported through fileDone so far
+};
+
+Report Run::exec()
+{
+    m_report.files.resize(m_request.names.size());
+    for (size_t i = 0; i < m_request.names.size(); ++i)
+        m_report.files[i].name = m_request.names[i];
+
+    if (!fsutil::isUsableNativePath(m_request.destination)) {
+        m_report.destinationError = ENOENT;
+        return m_report;
+    }
+    Descriptor dir(
+        ::open(m_request.destination.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!dir) {
+        m_report.destinationError = errno;
+        return m_report;
+    }
+    // Exporting into the recording folder would only add a manifest to it: it is refused, so
+    // that the recording folder is never written to.
+    struct stat destInfo, sourceInfo;
+    if (::fstat(dir.get(), &destInfo) == 0 &&
+        ::stat(m_request.sourceFolder.constData(), &sourceInfo) == 0 &&
+        destInfo.st_dev == sourceInfo.st_dev && destInfo.st_ino == sourceInfo.st_ino) {
+        m_report.sameFolder = true;
+        for (FileResult& result : m_report.files) {
+            result.outcome = Outcome::Failed;
+            result.problem = Problem::SameFolder;
+        }
+        return m_report;
+    }
+    m_destination = std::make_unique<Destination>(std::move(dir), m_request.unnamedFiles);
+
+    m_progress.fileCount = static_cast<int>(m_request.names.size());
+    for (const QByteArray& name : m_request.names) {
+        struct stat info;
+        if (isPlainName(name) && ::stat(sourcePath(name).constData(), &info) == 0 &&
+            S_ISREG(info.st_mode))
+            m_progress.bytesTotal += info.st_size;
+    }
+
+    for (size_t i = 0; i < m_report.files.size(); ++i) {
+        if (isCancelled(m_cancel))
+            m_report.cancelled = true;
+        if (m_report.cancelled || m_stop)
+            break;
+        m_progress.fileIndex = static_cast<int>(i);
+        m_progress.fileSize = 0;
+        copy(i);
+        const FileResult& result = m_report.files[i];
+        if (result.outcome == Outcome::Cancelled)
+            m_report.cancelled = true;
+        if (result.problem == Problem::Destination)
+            m_stop = true;
+        if (m_pending.empty() || m_pending.back().index != i || m_pending.size() >= kBatchFiles ||
+            m_pendingBytes >= kBatchBytes)
+            settle();
+        else
+            continue;
+        finish(i);
+    }
+    // The copies written in full are kept whatever stopped the export.
+    settle();
+    for (size_t i = m_finished; i < m_report.files.size(); ++i)
+        finish(i);
+    writeManifest();
+    // The new names last as long as the copies do.
+    ::fsync(m_destination->dir());
+    return m_report;
+}
+
+// Reports the files up to `index` that were not reported yet, in order.
+void Run::finish(size_t index)
+{
+    for (; m_finished <= index; ++m_finished) {
+        const FileResult& result = m_report.files[m_finished];
+        if (m_callbacks.fileDone && result.outcome != Outcome::NotTried)
+            m_callbacks.fileDone(result);
+    }
+}
+
+// Reads the recording `index` into a new file of the destination, hashing what it reads; the
+// copy waits in m_pending to be settled. Any other outcome is final.
+void Run::copy(size_t index)
+{
+    FileResult& result = m_report.files[index];
+    const auto fail = [&result](Problem problem, int error) {
+        result.outcome = Outcome::Failed;
+        result.problem = problem;
+        result.error = error;
+    };
+    if (!isPlainName(result.name))
+        return fail(Problem::None, EINVAL);
+    const fsutil::OpenedFile source = openSource(sourcePath(result.name));
+    if (source.notAFile)
+        return fail(Problem::NotAFile, 0);
+    if (!source.fd)
+        return fail(Problem::None, source.error);
+    struct stat sourceInfo;
+    if (::fstat(source.fd.get(), &sourceInfo) != 0)
+        return fail(Problem::None, errno);
+    m_progress.fileSize = source.size;
+    report(0);
+
+    // A name already there is left alone, whatever it is.
+    const int dir = m_destination->dir();
+    struct stat existing;
+    if (::fstatat(dir, result.name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        compareExisting(result, source.size, source.fd.get());
+        m_progress.bytesDone += source.size;
+        return report(source.size);
+    }
+    if (errno != ENOENT)
+        return fail(Problem::Destination, errno);
+
+    Destination::Temp temp;
+    if (const int error = m_destination->create(temp))
+        return fail(Problem::Destination, error);
+
+    Sha256 hash;
+    qint64 done = 0;
+    qint64 writtenBack = 0;
+    for (;;) {
+        if (isCancelled(m_cancel)) {
+            m_destination->discard(temp);
+            result.outcome = Outcome::Cancelled;
+            return;
+        }
+        const ssize_t n = readSome(source.fd.get(), m_buffer.data(), m_buffer.size());
+        if (n < 0) {
+            const int error = errno;
+            m_destination->discard(temp);
+            return fail(Problem::None, error);
+        }
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(m_buffer.data(), n));
+        if (const int error = writeAll(temp.fd.get(), m_buffer.data(), static_cast<size_t>(n))) {
+            m_destination->discard(temp);
+            return fail(Problem::Destination, error);
+        }
+        done += n;
+        if (done - writtenBack >= kWriteBackStep) {
+            ::sync_file_range(temp.fd.get(), writtenBack, done - writtenBack,
+                              SYNC_FILE_RANGE_WRITE);
+            writtenBack = done;
+        }
+        m_progress.bytesDone += n;
+        report(done);
+    }
+    result.size = done;
+    result.sha256 = hash.hexResult();
+
+    // The recording's times, to the nanosecond.
+    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    if (::futimens(temp.fd.get(), times) != 0) {
+        const int error = errno;
+        m_destination->discard(temp);
+        return fail(Problem::Destination, error);
+    }
+    m_pending.push_back({index, std::move(temp)});
+    m_pendingBytes += done;
+}
+
+// The copies waiting: on the disk (one syncfs for several, then each file's fsync, which then
+// finds nothing left to write), read back from it and checked, then named.
+void Run::settle()
+{
+    if (m_pending.empty())
+        return;
+    if (m_pending.size() > 1)
+        ::syncfs(m_destination->dir());
+    // Read back from the disk, not from the cache: the cached pages go. For several small copies
+    // (32 MiB at most) reading them again is asked for all at once, so that the disk serves them
+    // together; a large one is read back in order, as any file is.
+    for (Pending& pending : m_pending) {
+        if (::fsync(pending.temp.fd.get()) != 0)
+            pending.flushError = errno;
+        else
+            ::posix_fadvise(pending.temp.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    }
+    for (Pending& pending : m_pending) {
+        if (!pending.flushError && m_pending.size() > 1)
+            ::posix_fadvise(pending.temp.fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+    }
+    for (Pending& pending : m_pending)
+        settleOne(pending);
+    m_pending.clear();
+    m_pendingBytes = 0;
+}
+
+void Run::settleOne(Pending& pending)
+{
+    FileResult& result = m_report.files[pending.index];
+    Destination::Temp& temp = pending.temp;
+    const auto fail = [&](Problem problem, int error) {
+        m_destination->discard(temp);
+        result.outcome = Outcome::Failed;
+        result.problem = problem;
+        result.error = error;
+        if (problem == Problem::Destination)
+            m_stop = true;
+    };
+    if (pending.flushError)
+        return fail(Problem::Destination, pending.flushError);
+    // A copy settled here was written in full: it is checked and kept even when the export is
+    // being cancelled.
+    qint64 readBack = 0;
+    const QByteArray check = hashFile(temp.fd.get(), m_buffer, nullptr, &readBack);
+    if (check.isEmpty())
+        return fail(Problem::Destination, errno);
+    if (check != result.sha256 || readBack != result.size)
+        return fail(Problem::Mismatch, 0);
+
+    const int error = m_destination->name(temp, result.name);
+    if (error == EEXIST) {
+        // The name appeared while the copy was made: it stays, the copy goes.
+        m_destination->discard(temp);
+        return compareExisting(result, result.size, -1);
+    }
+    if (error)
+        return fail(Problem::Destination, error);
+    temp.fd.reset();
+    result.outcome = Outcome::Copied;
+    result.inManifest = true;
+}
+
+// A recording whose name exists in the destination is skipped. It is listed in the manifest when
+// the file there is a regular file holding the recording's bytes, so that the manifest vouches
+// for nothing it did not read.
+void Run::compareExisting(FileResult& result, qint64 sourceSize, int sourceFd)
+{
+    result.outcome = Outcome::Skipped;
+    const fsutil::OpenedFile there = openSource(m_request.destination + '/' + result.name);
+    if (!there.fd || there.size != sourceSize)
+        return;
+    qint64 thereSize = 0;
+    const QByteArray thereHash = hashFile(there.fd.get(), m_buffer, m_cancel, &thereSize);
+    if (isCancelled(m_cancel))
+        return;
+    const QByteArray sourceHash =
+        result.sha256.isEmpty() ? hashFile(sourceFd, m_buffer, m_cancel) : result.sha256;
+    if (!thereHash.isEmpty() && thereHash == sourceHash) {
+        result.sha256 = sourceHash;
+        result.inManifest = true;
+    }
+}
+
+void Run::writeManifest()
+{
+    QByteArray text;
+    for (const FileResult& result : m_report.files) {
+        if (result.inManifest)
+            text += manifestLine(result.sha256, result.name);
+    }
+    if (text.isEmpty())
+        return;
+    Destination::Temp temp;
+    int error = m_destination->create(temp);
+    if (!error)
+        error = writeAll(temp.fd.get(), text.constData(), static_cast<size_t>(text.size()));
+    if (!error && ::fsync(temp.fd.get()) != 0)
+        error = errno;
+    for (int n = 1; !error && n <= kManifestTries; ++n) {
+        const QByteArray name =
+            n == 1 ? QByteArray(kManifestName) : kManifestName + ('-' + QByteArray::number(n));
+        error = m_destination->name(temp, name);
+        if (!error) {
+            m_report.manifestName = name;
+            return;
+        }
+        if (error == EEXIST)
+            error = 0;
+    }
+    m_destination->discard(temp);
+    for (FileResult& result : m_report.files)
+        result.inManifest = false;
+    m_report.manifestError = error ? error : EEXIST;
+}
+
+} // namespace
+
+Report run(const Request& request, const Callbacks& callbacks, const std::atomic<bool>* cancel)
+{
+    return Run(request, callbacks, cancel).exec();
+}
+
+QByteArray manifestLine(const QByteArray& sha256Hex, const QByteArray& name)
+{
+    QByteArray escaped;
+    bool escapes = false;
+    for (const char c : name) {
+        if (c == '\\' || c == '\n' || c == '\r') {
+            escapes = true;
+            escaped += '\\';
+            escaped += c == '\\' ? '\\' : c == '\n' ? 'n' : 'r';
+        } else {
+            escaped += c;
+        }
+    }
+    return (escapes ? "\\" : "") + sha256Hex + "  " + escaped + '\n';
+}
+
+QString errorText(int error)
+{
+    QString text;
+    switch (error) {
+    case ENOSPC:
+        text = QStringLiteral("磁碟空間不足");
+        break;
+    case EDQUOT:
+        text = QStringLiteral("超過磁碟配額");
+        break;
+    case EACCES:
+    case EPERM:
+        text = QStringLiteral("沒有權限");
+        break;
+    case EROFS:
+        text = QStringLiteral("唯讀的磁碟");
+        break;
+    case ENOENT:
+        text = QStringLiteral("找不到");
+        break;
+    case ENOTDIR:
+        text = QStringLiteral("不是資料夾");
+        break;
+    case EIO:
+        text = QStringLiteral("讀寫錯誤");
+        break;
+    case EEXIST:
+        text = QStringLiteral("名稱已存在");
+        break;
+    default:
+        text = QStringLiteral("系統錯誤");
+        break;
+    }
+    char buffer[256];
+    const char* system = ::strerror_r(error, buffer, sizeof buffer);
+    return text + QStringLiteral("（") + QString::fromLocal8Bit(system) + QStringLiteral("）");
+}
+
+QString reason(const FileResult& result)
+{
+    switch (result.problem) {
+    case Problem::NotAFile:
+        return QStringLiteral("不是一般檔案");
+    case Problem::Mismatch:
+        return QStringLiteral("複製後讀回的內容與原檔不符");
+    case Problem::SameFolder:
+        return QStringLiteral("目的資料夾就是錄影資料夾");
+    case Problem::Destination:
+        return QStringLiteral("目的資料夾：") + errorText(result.error);
+    case Problem::None:
+        break;
+    }
+    return errorText(result.error);
+}
+
+} // namespace exporter

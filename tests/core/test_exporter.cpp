@@ -1,0 +1,491 @@
+#include "core/exporter.h"
+
+#include "support/tempfolder.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <functional>
+
+using exporter::Outcome;
+using exporter::Problem;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// `size` bytes that differ from file to file.
+QByteArray someBytes(qint64 size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (qint64 i = 0; i + 4 <= size; i += 4) {
+        const quint32 word = generator.generate();
+        memcpy(bytes.data() + i, &word, 4);
+    }
+    for (qint64 i = size & ~qint64(3); i < size; ++i)
+        bytes[i] = char(i);
+    return bytes;
+}
+
+QByteArray readAll(const QByteArray& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, n);
+    ::close(fd);
+    return bytes;
+}
+
+// Each entry of a folder, hidden ones included, with its kind, size and times to the nanosecond.
+QStringList listing(const QByteArray& folder)
+{
+    QStringList entries;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return {"<cannot list>"};
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW);
+        entries << QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+                       .arg(QString::fromLatin1(name.toHex()))
+                       .arg(info.st_mode, 0, 8)
+                       .arg(info.st_size)
+                       .arg(info.st_mtim.tv_sec)
+                       .arg(info.st_mtim.tv_nsec)
+                       .arg(info.st_atim.tv_sec)
+                       .arg(info.st_atim.tv_nsec);
+    }
+    ::closedir(dir);
+    entries.sort();
+    return entries;
+}
+
+QList<QByteArray> names(const QByteArray& folder)
+{
+    QList<QByteArray> result;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return result;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            result << name;
+    }
+    ::closedir(dir);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// Gives a file distinct times, with nanoseconds, and an access time before its modification
+// time, which any read would update under the usual "relatime".
+void setTimes(const QByteArray& path, qint64 seconds)
+{
+    const struct timespec times[2] = {{seconds - 86400, 123456789}, {seconds, 987654321}};
+    ::utimensat(AT_FDCWD, path.constData(), times, 0);
+}
+
+// `sha256sum -c` run in `folder` on its manifest `manifest`: its exit code and output.
+std::pair<int, QString> checkManifest(const QByteArray& folder, const QString& manifest)
+{
+    QProcess process;
+    process.setWorkingDirectory(QFile::decodeName(folder));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("sha256sum"),
+                  {QStringLiteral("--strict"), QStringLiteral("-c"), manifest});
+    if (!process.waitForFinished(60000))
+        return {-1, QStringLiteral("sha256sum did not finish")};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+// A recording folder and a destination, both temporary.
+struct Folders
+{
+    TempFolder recordings;
+    TempFolder destination;
+    QByteArray source() const { return QFile::encodeName(recordings.path()); }
+    QByteArray target() const { return QFile::encodeName(destination.path()); }
+
+    // Recordings with `sizes` bytes each, with their times set.
+    void create(const QList<QByteArray>& rawNames, const QList<qint64>& sizes)
+    {
+        for (qsizetype i = 0; i < rawNames.size(); ++i) {
+            const QByteArray path =
+                recordings.createRawFile(rawNames[i], someBytes(sizes.value(i), quint32(i + 1)));
+            setTimes(path, 1773500000 + i);
+        }
+    }
+    exporter::Request request(const QList<QByteArray>& rawNames) const
+    {
+        return {source(), std::vector<QByteArray>(rawNames.begin(), rawNames.end()), target()};
+    }
+};
+
+// Runs `body` in a child process, as the unprivileged user when the tests run as root; its
+// result is the child's exit code (125 when the rights could not be given up).
+int inChild(const std::function<int()>& body, bool dropRights = true)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (dropRights && ::geteuid() == 0) {
+            const gid_t none[1] = {65534};
+            if (::setgroups(1, none) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(125);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+}
+
+} // namespace
+
+class TestExporter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Copies keep every byte and both times; the manifest passes `sha256sum -c` in the
+    // destination; the recording folder stays as it was, access times included.
+    void copiesAreExact_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("rawNames");
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::newRow("one recording")
+            << QList<QByteArray>{"260315-093012AR.hgd"} << QList<qint64>{4096};
+        QTest::newRow("several, empty and larger than a block")
+            << QList<QByteArray>{"a.hgd", "b.hgd", "c.hgd"} << QList<qint64>{0, 3 * kMiB + 17, 1};
+        QTest::newRow("a space in the name")
+            << QList<QByteArray>{"260315 093012AR.hgd", " lead.hgd"} << QList<qint64>{100, 1};
+        QTest::newRow("not UTF-8") << QList<QByteArray>{"\xb5\xf8\xbc\x76-\xff.hgd", "caf\xe9.hgd"}
+                                   << QList<qint64>{2000, 3};
+        QTest::newRow("backslash, line feed, carriage return")
+            << QList<QByteArray>{"a\\b.hgd", "c\nd.hgd", "e\rf.hgd", "\\n.hgd"}
+            << QList<qint64>{10, 20, 30, 40};
+        QTest::newRow("named like the manifest")
+            << QList<QByteArray>{"SHA256SUMS"} << QList<qint64>{5};
+    }
+    void copiesAreExact()
+    {
+        QFETCH(QList<QByteArray>, rawNames);
+        QFETCH(QList<qint64>, sizes);
+        Folders f;
+        f.create(rawNames, sizes);
+        const QStringList before = listing(f.source());
+
+        qint64 lastDone = 0;
+        int progressCalls = 0;
+        exporter::Callbacks callbacks;
+        callbacks.progress = [&](const exporter::Progress& p) {
+            ++progressCalls;
+            QVERIFY(p.bytesDone >= lastDone);
+            lastDone = p.bytesDone;
+        };
+        QList<QByteArray> reported;
+        callbacks.fileDone = [&](const exporter::FileResult& r) { reported << r.name; };
+        const exporter::Report report = exporter::run(f.request(rawNames), callbacks);
+        QCOMPARE(listing(f.source()), before); // before this test reads the recordings itself
+
+        QCOMPARE(report.destinationError, 0);
+        QVERIFY(!report.cancelled);
+        QCOMPARE(reported, rawNames);
+        QCOMPARE(lastDone, std::accumulate(sizes.begin(), sizes.end(), qint64(0)));
+        QVERIFY(progressCalls >= rawNames.size());
+        const QByteArray manifest =
+            rawNames.contains("SHA256SUMS") ? "SHA256SUMS-2" : exporter::kManifestName;
+        QCOMPARE(report.manifestName, manifest);
+        for (qsizetype i = 0; i < rawNames.size(); ++i) {
+            const exporter::FileResult& r = report.files[size_t(i)];
+            QCOMPARE(r.outcome, Outcome::Copied);
+            QVERIFY(r.inManifest);
+            const QByteArray from = f.recordings.rawPath(rawNames[i]);
+            const QByteArray to = f.target() + '/' + rawNames[i];
+            QCOMPARE(readAll(to), readAll(from));
+            QCOMPARE(r.sha256,
+                     QCryptographicHash::hash(readAll(from), QCryptographicHash::Sha256).toHex());
+            struct stat a, b;
+            QCOMPARE(::stat(from.constData(), &a), 0);
+            QCOMPARE(::stat(to.constData(), &b), 0);
+            QCOMPARE(b.st_mtim.tv_sec, a.st_mtim.tv_sec);
+            QCOMPARE(b.st_mtim.tv_nsec, a.st_mtim.tv_nsec);
+            QVERIFY(S_ISREG(b.st_mode));
+        }
+        // Nothing else in the destination: no temporary file left behind.
+        QList<QByteArray> expected = rawNames;
+        expected << manifest;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(names(f.target()), expected);
+
+        const auto [code, output] = checkManifest(f.target(), QString::fromLatin1(manifest));
+        QVERIFY2(code == 0, qPrintable(output));
+    }
+
+    // A name already in the destination is never replaced: it is skipped, and listed in the
+    // manifest only when it holds the recording's very bytes. An existing manifest stays too.
+    void existingNamesStay()
+    {
+        Folders f;
+        f.create({"a.hgd", "b.hgd", "c.hgd"}, {1000, 2000, 3000});
+        const QByteArray other = "someone else's file";
+        f.destination.createRawFile("a.hgd", other);
+        f.destination.createRawFile("b.hgd", readAll(f.recordings.rawPath("b.hgd")));
+        f.destination.createRawFile("SHA256SUMS", "an earlier manifest\n");
+        f.destination.createRawFile("SHA256SUMS-2", "another one\n");
+        setTimes(f.destination.rawPath("a.hgd"), 1000000000);
+        const QStringList recordingsBefore = listing(f.source());
+        const QString aBefore = listing(f.target())
+                                    .filter(QString::fromLatin1(QByteArray("a.hgd").toHex()))
+                                    .join(QString());
+
+        const exporter::Report report = exporter::run(f.request({"a.hgd", "b.hgd", "c.hgd"}));
+        QCOMPARE(listing(f.source()), recordingsBefore);
+        QCOMPARE(listing(f.target())
+                     .filter(QString::fromLatin1(QByteArray("a.hgd").toHex()))
+                     .join(QString()),
+                 aBefore);
+
+        QCOMPARE(report.files[0].outcome, Outcome::Skipped);
+        QVERIFY(!report.files[0].inManifest);
+        QCOMPARE(report.files[1].outcome, Outcome::Skipped);
+        QVERIFY(report.files[1].inManifest);
+        QCOMPARE(report.files[2].outcome, Outcome::Copied);
+        QCOMPARE(readAll(f.destination.rawPath("a.hgd")), other);
+        QCOMPARE(readAll(f.destination.rawPath("SHA256SUMS")), "an earlier manifest\n");
+        QCOMPARE(readAll(f.destination.rawPath("SHA256SUMS-2")), "another one\n");
+        QCOMPARE(report.manifestName, "SHA256SUMS-3");
+        const QByteArray manifest = readAll(f.destination.rawPath("SHA256SUMS-3"));
+        QVERIFY(!manifest.contains("a.hgd"));
+        QCOMPARE(manifest.count('\n'), 2);
+        const auto [code, output] = checkManifest(f.target(), QStringLiteral("SHA256SUMS-3"));
+        QVERIFY2(code == 0, qPrintable(output));
+    }
+
+    // A recording that cannot be read is reported with its reason; the others are copied.
+    void unreadableRecordings()
+    {
+        Folders f;
+        f.create({"a.hgd", "c.hgd"}, {10, 20});
+        f.recordings.createFolder("folder.hgd");
+        f.recordings.createFifo("fifo.hgd");
+        const exporter::Report report =
+            exporter::run(f.request({"a.hgd", "gone.hgd", "folder.hgd", "fifo.hgd", "c.hgd"}));
+        QCOMPARE(report.files[0].outcome, Outcome::Copied);
+        QCOMPARE(report.files[1].outcome, Outcome::Failed);
+        QCOMPARE(report.files[1].error, ENOENT);
+        QCOMPARE(report.files[2].problem, Problem::NotAFile);
+        QCOMPARE(report.files[3].problem, Problem::NotAFile);
+        QCOMPARE(report.files[4].outcome, Outcome::Copied);
+        QCOMPARE(names(f.target()), (QList<QByteArray>{"SHA256SUMS", "a.hgd", "c.hgd"}));
+        QVERIFY(exporter::reason(report.files[1]).contains(QStringLiteral("找不到")));
+    }
+
+    // Cancelling in the middle of a copy removes that copy and keeps, and lists, the finished ones.
+    void cancelInTheMiddle()
+    {
+        Folders f;
+        f.create({"a.hgd", "b.hgd", "c.hgd"}, {1000, 8 * kMiB, 1000});
+        std::atomic<bool> cancel = false;
+        exporter::Callbacks callbacks;
+        callbacks.progress = [&](const exporter::Progress& p) {
+            if (p.fileIndex == 1 && p.fileDone >= 3 * kMiB)
+                cancel = true;
+        };
+        const exporter::Report report =
+            exporter::run(f.request({"a.hgd", "b.hgd", "c.hgd"}), callbacks, &cancel);
+        QVERIFY(report.cancelled);
+        QCOMPARE(report.files[0].outcome, Outcome::Copied);
+        QCOMPARE(report.files[1].outcome, Outcome::Cancelled);
+        QCOMPARE(report.files[2].outcome, Outcome::NotTried);
+        QCOMPARE(names(f.target()), (QList<QByteArray>{"SHA256SUMS", "a.hgd"}));
+        const auto [code, output] = checkManifest(f.target(), QStringLiteral("SHA256SUMS"));
+        QVERIFY2(code == 0, qPrintable(output));
+    }
+
+    // Exporting into the recording folder itself is refused: nothing is written there.
+    void intoTheRecordingFolder()
+    {
+        Folders f;
+        f.create({"a.hgd"}, {10});
+        const QStringList before = listing(f.source());
+        exporter::Request request = f.request({"a.hgd"});
+        request.destination = f.source() + "/."; // the same folder by another path
+        const exporter::Report report = exporter::run(request);
+        QVERIFY(report.sameFolder);
+        QCOMPARE(report.files[0].problem, Problem::SameFolder);
+        QVERIFY(report.manifestName.isEmpty());
+        QCOMPARE(listing(f.source()), before);
+    }
+
+    // Where the file system has no unnamed files, copies are made under hidden names: those
+    // never stay, whether the export ends, meets an existing name, or is cancelled.
+    void hiddenNames_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void hiddenNames()
+    {
+        QFETCH(bool, cancelled);
+        Folders f;
+        f.create({"a.hgd", "b.hgd", "c.hgd", "d.hgd"}, {1000, 40 * kMiB, 2000, 3000});
+        f.destination.createRawFile("c.hgd", "already there");
+        std::atomic<bool> cancel = false;
+        exporter::Callbacks callbacks;
+        callbacks.progress = [&](const exporter::Progress& p) {
+            if (cancelled && p.fileIndex == 1 && p.fileDone >= 3 * kMiB)
+                cancel = true;
+        };
+        exporter::Request request = f.request({"a.hgd", "b.hgd", "c.hgd", "d.hgd"});
+        request.unnamedFiles = false;
+        const exporter::Report report = exporter::run(request, callbacks, &cancel);
+        QCOMPARE(report.files[0].outcome, Outcome::Copied);
+        QList<QByteArray> expected{"SHA256SUMS", "a.hgd", "c.hgd"};
+        if (cancelled) {
+            QCOMPARE(report.files[1].outcome, Outcome::Cancelled);
+            QCOMPARE(report.files[3].outcome, Outcome::NotTried);
+        } else {
+            QCOMPARE(report.files[1].outcome, Outcome::Copied);
+            QCOMPARE(report.files[2].outcome, Outcome::Skipped);
+            QCOMPARE(report.files[3].outcome, Outcome::Copied);
+            expected << "b.hgd"
+                     << "d.hgd";
+            std::sort(expected.begin(), expected.end());
+        }
+        QCOMPARE(names(f.target()), expected);
+        QCOMPARE(readAll(f.destination.rawPath("c.hgd")), "already there");
+        const auto [code, output] = checkManifest(f.target(), QStringLiteral("SHA256SUMS"));
+        QVERIFY2(code == 0, qPrintable(output));
+    }
+
+    // A destination that cannot be used fails at once with its reason and leaves nothing.
+    void destinationFails_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("a file") << "file";
+        QTest::newRow("not writable") << "not writable";
+    }
+    void destinationFails()
+    {
+        QFETCH(QString, kind);
+        Folders f;
+        f.create({"a.hgd", "b.hgd"}, {10, 20});
+        f.recordings.openToOthers();
+        QByteArray target = f.target();
+        int expected = 0;
+        if (kind == "missing") {
+            target += "/gone";
+            expected = ENOENT;
+        } else if (kind == "file") {
+            target = f.destination.createRawFile("file");
+            expected = ENOTDIR;
+        } else {
+            // Reachable and readable for everyone, writable for its owner only (root in CI).
+            ::chmod(target.constData(), ::geteuid() == 0 ? 0755 : 0555);
+            expected = EACCES;
+        }
+        const QStringList before = listing(f.source());
+        const int code = inChild(
+            [&] {
+                exporter::Request request = f.request({"a.hgd", "b.hgd"});
+                request.destination = target;
+                const exporter::Report report = exporter::run(request);
+                if (kind != "not writable")
+                    return report.destinationError == expected ? 0 : 1;
+                // The first copy finds out, the rest is not tried, no manifest is written.
+                if (report.files[0].problem != Problem::Destination ||
+                    report.files[0].error != expected)
+                    return 2;
+                if (report.files[1].outcome != Outcome::NotTried || !report.manifestName.isEmpty())
+                    return 3;
+                return 0;
+            },
+            kind == "not writable");
+        QCOMPARE(code, 0);
+        if (kind == "not writable")
+            QVERIFY(names(target).isEmpty());
+        QCOMPARE(listing(f.source()), before);
+    }
+
+    // A destination that fills up: the copy that did not fit is removed, the ones before it
+    // stay and are listed. Needs a small tmpfs of our own, mounted in a mount namespace of a
+    // child process (root, or a kernel that lets users make such namespaces).
+    void destinationFull()
+    {
+        Folders f;
+        f.create({"a.hgd", "b.hgd", "c.hgd"}, {100 * 1024, 3 * kMiB, 100 * 1024});
+        const QByteArray mountPoint = f.destination.createRawFolder("small");
+        const int code = inChild(
+            [&] {
+                if (::unshare(CLONE_NEWNS) != 0 ||
+                    ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+                    return 77;
+                exporter::Request request = f.request({"a.hgd", "b.hgd", "c.hgd"});
+                request.destination = mountPoint;
+                const exporter::Report report = exporter::run(request);
+                if (report.files[0].outcome != Outcome::Copied)
+                    return 1;
+                if (report.files[1].problem != Problem::Destination ||
+                    report.files[1].error != ENOSPC)
+                    return 2;
+                if (report.files[2].outcome != Outcome::NotTried)
+                    return 3;
+                if (names(mountPoint) != QList<QByteArray>{"SHA256SUMS", "a.hgd"})
+                    return 4;
+                if (checkManifest(mountPoint, QStringLiteral("SHA256SUMS")).first != 0)
+                    return 5;
+                return 0;
+            },
+            false);
+        if (code == 77)
+            QSKIP("cannot mount a tmpfs here (needs root or user namespaces)");
+        QCOMPARE(code, 0);
+    }
+
+    void manifestLines_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("line");
+        const QByteArray h(64, 'a');
+        QTest::newRow("plain") << QByteArray("a b.hgd") << QByteArray(h + "  a b.hgd\n");
+        QTest::newRow("backslash") << QByteArray("a\\b") << QByteArray("\\" + h + "  a\\\\b\n");
+        QTest::newRow("line feed") << QByteArray("a\nb") << QByteArray("\\" + h + "  a\\nb\n");
+        QTest::newRow("carriage return")
+            << QByteArray("a\rb") << QByteArray("\\" + h + "  a\\rb\n");
+        QTest::newRow("not UTF-8") << QByteArray("\xff") << QByteArray(h + "  \xff\n");
+    }
+    void manifestLines()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, line);
+        QCOMPARE(exporter::manifestLine(QByteArray(64, 'a'), name), line);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestExporter)
+#include "test_exporter.moc"
