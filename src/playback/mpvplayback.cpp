@@ -629,9 +629,11 @@ void MpvPlayback::showNotice(const QString& text)
 
 void MpvPlayback::placeNotice()
 {
+    if (m_notice->text().isEmpty())
+        return;
     const int width = std::max(1, m_screen->width() - 2 * kNoticeMargin);
     m_notice->setFixedWidth(width);
-    m_notice->setFixedHeight(m_notice->heightForWidth(width));
+    m_notice->setFixedHeight(std::max(m_notice->heightForWidth(width), 1));
     m_notice->move(kNoticeMargin, kNoticeMargin);
 }
 
