@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -466,6 +467,8 @@ void MpvPlayback::setFullScreen(bool on)
         layout->addWidget(m_screen); // moves the screen, picture and bar, into the window
         window->installEventFilter(this);
         m_fullScreen = window;
+        // The whole screen the area is on, also where no window manager makes it so.
+        window->setGeometry(screen()->geometry());
         window->showFullScreen();
         window->activateWindow();
         window->setFocus();
