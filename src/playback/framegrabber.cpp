@@ -103,6 +103,10 @@ void FrameGrabber::grab(int fd, double seconds)
                                       {"sid", "no"},
                                       {"hr-seek", "yes"},
                                       {"hr-seek-framedrop", "no"},
+                                      // One decoding thread: a few pictures from the key frame
+                                      // are decoded, and each thread would hold pictures of its
+                                      // own (about 250 MiB more for 4K).
+                                      {"vd-lavc-threads", "1"},
                                       {"start", start.constData()}})
         complete = mpv_set_option_string(m_mpv, name, value) >= 0 && complete;
     if (!complete || mpv_initialize(m_mpv) < 0) {

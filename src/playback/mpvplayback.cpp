@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -179,6 +180,12 @@ MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
 MpvPlayback::~MpvPlayback()
 {
     dropGrabber();
+    if (m_writer) {
+        // A snapshot being written is finished: a file is never left half done.
+        disconnect(m_writer, nullptr, this, nullptr);
+        m_writer->wait();
+        delete m_writer;
+    }
     // The player goes first, while the picture memory it draws into still exists.
     delete m_session;
     m_session = nullptr;
@@ -523,7 +530,7 @@ void MpvPlayback::showContextMenu(QPoint globalPos)
     QMenu menu;
     QAction* snapshotAction = menu.addAction(QStringLiteral("擷取畫面"));
     snapshotAction->setShortcut(QKeySequence(Qt::Key_S));
-    snapshotAction->setEnabled(m_shown.picture && !m_grabber);
+    snapshotAction->setEnabled(m_shown.picture && !m_grabber && !m_writer);
     QAction* fullScreenAction =
         menu.addAction(isFullScreen() ? QStringLiteral("離開全螢幕") : QStringLiteral("全螢幕"));
     fullScreenAction->setShortcut(QKeySequence(Qt::Key_F));
@@ -559,7 +566,7 @@ void MpvPlayback::showContextMenu(QPoint globalPos)
 
 void MpvPlayback::takeSnapshot()
 {
-    if (!m_shown.picture || m_grabber || m_model.path().isEmpty())
+    if (!m_shown.picture || m_grabber || m_writer || m_model.path().isEmpty())
         return;
     const QByteArray path = m_model.path();
     const double seconds = m_model.view().position;
@@ -590,35 +597,54 @@ void MpvPlayback::dropGrabber()
 void MpvPlayback::snapshotTaken(const QByteArray& path, double seconds, const QImage& picture,
                                 const QString& error)
 {
-    QWidget* parent = m_screen->window();
     if (picture.isNull()) {
-        messages::showMessage(parent, QStringLiteral("無法擷取畫面：%1").arg(error));
-        Q_EMIT snapshotFailed(error);
+        snapshotFinished(QStringLiteral("無法擷取畫面：%1").arg(error), error, {});
         return;
     }
-    QImage image = picture;
-    for (const auto& [key, value] : snapshot::textFields(path, seconds))
-        image.setText(key, value);
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-        const QString reason = QStringLiteral("無法產生 PNG 圖檔。");
-        messages::showMessage(parent, QStringLiteral("無法擷取畫面：%1").arg(reason));
-        Q_EMIT snapshotFailed(reason);
-        return;
-    }
+    // Encoding a 4K picture takes about a second: it is done, and the file written, on a thread
+    // of its own, and the answer comes back here through the event loop.
     const QString folder =
         m_snapshotFolder.isEmpty() ? snapshot::defaultFolder() : m_snapshotFolder;
-    const snapshot::Saved saved = snapshot::save(folder, path, seconds, png);
-    if (saved.error != 0) {
-        const QString reason = snapshot::errorText(saved.error);
-        messages::showMessage(parent, QStringLiteral("無法儲存擷取的畫面到\n%1\n%2")
-                                          .arg(fsutil::displayPath(folder), reason));
+    auto result = std::make_shared<snapshot::Saved>();
+    auto encoded = std::make_shared<bool>(false);
+    m_writer = QThread::create([picture, path, seconds, folder, result, encoded] {
+        QImage image = picture;
+        for (const auto& [key, value] : snapshot::textFields(path, seconds))
+            image.setText(key, value);
+        QByteArray png;
+        QBuffer buffer(&png);
+        *encoded = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
+        if (*encoded)
+            *result = snapshot::save(folder, path, seconds, png);
+    });
+    connect(m_writer, &QThread::finished, this, [this, folder, result, encoded] {
+        m_writer->deleteLater();
+        m_writer = nullptr;
+        if (!*encoded) {
+            const QString reason = QStringLiteral("無法產生 PNG 圖檔。");
+            snapshotFinished(QStringLiteral("無法擷取畫面：%1").arg(reason), reason, {});
+        } else if (result->error != 0) {
+            const QString reason = snapshot::errorText(result->error);
+            snapshotFinished(QStringLiteral("無法儲存擷取的畫面到\n%1\n%2")
+                                 .arg(fsutil::displayPath(folder), reason),
+                             reason, {});
+        } else {
+            snapshotFinished({}, {}, result->path);
+        }
+    });
+    m_writer->start();
+}
+
+void MpvPlayback::snapshotFinished(const QString& message, const QString& reason,
+                                   const QString& path)
+{
+    if (!message.isEmpty()) {
+        messages::showMessage(m_screen->window(), message);
         Q_EMIT snapshotFailed(reason);
         return;
     }
-    showNotice(QStringLiteral("已儲存畫面：%1").arg(fsutil::displayPath(saved.path)));
-    Q_EMIT snapshotSaved(saved.path);
+    showNotice(QStringLiteral("已儲存畫面：%1").arg(fsutil::displayPath(path)));
+    Q_EMIT snapshotSaved(path);
 }
 
 void MpvPlayback::showNotice(const QString& text)

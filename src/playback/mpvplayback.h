@@ -13,6 +13,7 @@
 
 class FrameGrabber;
 class QLabel;
+class QThread;
 class QTimer;
 class TransportBar;
 
@@ -123,6 +124,8 @@ private:
     void applyZoom();
     void snapshotTaken(const QByteArray& path, double seconds, const QImage& picture,
                        const QString& error);
+    // Shows `message` in a box and reports the failure (`reason`), or the file saved at `path`.
+    void snapshotFinished(const QString& message, const QString& reason, const QString& path);
     void showNotice(const QString& text);
     void placeNotice();
     void dropGrabber();
@@ -148,5 +151,6 @@ private:
 
     QWidget* m_fullScreen = nullptr;
     FrameGrabber* m_grabber = nullptr; // the snapshot being taken
+    QThread* m_writer = nullptr;       // the snapshot being encoded and saved
     QString m_snapshotFolder;
 };
