@@ -146,6 +146,7 @@ class TestSnapshotZoom : public QObject
 private Q_SLOTS:
     void snapshotIsTheRecordingsOwnPicture_data();
     void snapshotIsTheRecordingsOwnPicture();
+    void snapshotOfTheLastPicture();
     void snapshotFailureLeavesNoFile_data();
     void snapshotFailureLeavesNoFile();
     void zoomKeptThroughPauseAndStepsResetByAnotherRecording();
@@ -215,6 +216,32 @@ void TestSnapshotZoom::snapshotIsTheRecordingsOwnPicture()
              pictures + QStringLiteral("/261212-093012AR_00-01.000-2.png"));
     QCOMPARE(QDir(pictures).entryList(QDir::Files | QDir::Hidden).size(), 2);
     QCOMPARE(QImage(first), image);
+}
+
+// At its end a recording is unloaded and its last picture stays: that picture is saved.
+void TestSnapshotZoom::snapshotOfTheLastPicture()
+{
+    TempFolder folder;
+    const QString pictures = folder.createFolder(QStringLiteral("pictures"));
+    const QByteArray path =
+        copyClip(folder, QStringLiteral("h264-2s.mp4"), QStringLiteral("261212-093012AR.hgd"));
+    Area area;
+    area.widget.setSnapshotFolder(pictures);
+    area.widget.PlaySpeed(4);
+    area.open(path);
+    QTRY_COMPARE_WITH_TIMEOUT(area.ended.count(), 1, kWaitMs);
+    QVERIFY(!area.widget.frame().isNull());
+
+    QSignalSpy saved(&area.widget, &MpvPlayback::snapshotSaved);
+    area.widget.takeSnapshot();
+    QVERIFY(saved.wait(kWaitMs));
+    const QString file = saved.at(0).at(0).toString();
+    // Named by the position shown at the end, the clip's length.
+    QVERIFY2(file.endsWith(QStringLiteral("_00-02.000.png")), qPrintable(file));
+    const QImage reference =
+        ffmpegFrame(dataFile(QStringLiteral("h264-2s.mp4")), 1.96, false, folder.path());
+    const Difference d = difference(QImage(file).convertToFormat(QImage::Format_RGB32), reference);
+    QVERIFY2(d.mean < 2.5, qPrintable(QString::number(d.mean)));
 }
 
 void TestSnapshotZoom::snapshotFailureLeavesNoFile_data()
