@@ -2,7 +2,6 @@
 #include "core/snapshot.h"
 
 #include "support/tempfolder.h"
-#include "support/unprivileged.h"
 
 #include <QFile>
 #include <QTest>
@@ -10,7 +9,14 @@
 #include <cerrno>
 #include <cmath>
 
+#include <algorithm>
+#include <csignal>
+
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestSnapshot : public QObject
 {
@@ -116,21 +122,58 @@ void TestSnapshot::keepsRawNameBytes()
     QCOMPARE(::stat(expected.constData(), &info), 0);
 }
 
+namespace {
+
+// snapshot::save() of 100,000 bytes in a child process, as the user "nobody" when the tests run as
+// root (root writes anyway) and with files limited to `sizeLimit` bytes when it is not 0. Returns
+// the error the child saw (0: saved), or -1 when the child did not run as it should.
+int saveInChild(const QString& folder, rlim_t sizeLimit)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(255);
+        if (sizeLimit != 0) {
+            // A write cut off partway, as on a full disk: the write fails instead of a signal.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{sizeLimit, sizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(255);
+        }
+        const snapshot::Saved saved =
+            snapshot::save(folder, "/rec/a.hgd", 1, QByteArray(100000, 'x'));
+        ::_exit(saved.error == 0 ? (saved.path.isEmpty() ? 254 : 0) : std::min(saved.error, 253));
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) >= 254)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
 void TestSnapshot::failsWithoutPartialFile_data()
 {
-    QTest::addColumn<int>("mode"); // of the folder, for an unprivileged user
+    QTest::addColumn<int>("mode"); // of the folder
     QTest::addColumn<bool>("missing");
+    QTest::addColumn<int>("sizeLimit");
     QTest::addColumn<int>("error");
 
-    QTest::newRow("folder without write permission") << 0555 << false << EACCES;
-    QTest::newRow("folder without search permission") << 0666 << false << EACCES;
-    QTest::newRow("folder missing") << 0755 << true << ENOENT;
+    QTest::newRow("folder without write permission") << 0555 << false << 0 << EACCES;
+    QTest::newRow("folder without search permission") << 0666 << false << 0 << EACCES;
+    QTest::newRow("folder missing") << 0777 << true << 0 << ENOENT;
+    QTest::newRow("write cut off partway") << 0777 << false << 4096 << EFBIG;
 }
 
 void TestSnapshot::failsWithoutPartialFile()
 {
     QFETCH(int, mode);
     QFETCH(bool, missing);
+    QFETCH(int, sizeLimit);
     QFETCH(int, error);
 
     TempFolder folder;
@@ -139,16 +182,13 @@ void TestSnapshot::failsWithoutPartialFile()
     QCOMPARE(::chmod(fsutil::nativePath(target).constData(), mode_t(mode)), 0);
     const QString path = missing ? folder.filePath("gone") : target;
 
-    snapshot::Saved saved;
-    {
-        const Unprivileged unprivileged; // as root, too, the folder's modes count
-        saved = snapshot::save(path, "/rec/a.hgd", 1, QByteArray(100000, 'x'));
-    }
-    QCOMPARE(saved.error, error);
-    QVERIFY(saved.path.isEmpty());
-    QVERIFY(!snapshot::errorText(saved.error).isEmpty());
-    QCOMPARE(::chmod(fsutil::nativePath(target).constData(), 0755), 0);
+    QCOMPARE(saveInChild(path, rlim_t(sizeLimit)), error);
+    QVERIFY(!snapshot::errorText(error).isEmpty());
+    QCOMPARE(::chmod(fsutil::nativePath(target).constData(), 0777), 0);
     QCOMPARE(entriesBelow(folder.path()), QSet<QString>{"pictures"});
+    // Where it can be written, the same call saves.
+    QCOMPARE(saveInChild(target, 0), 0);
+    QCOMPARE(entriesBelow(target), QSet<QString>{"a_00-01.000.png"});
 }
 
 QTEST_APPLESS_MAIN(TestSnapshot)
