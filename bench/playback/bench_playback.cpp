@@ -7,18 +7,23 @@
 // and for a file holding one 16000x16000 picture, which the decoder refuses:
 //   - how long the user-interface thread is held when it is replaced or closed while the player
 //     is still opening it, and the longest time between two turns of the event loop meanwhile,
-//   - the peak memory while it is opened, refused, replaced and closed.
+//   - the peak memory while it is opened, refused, replaced and closed;
+// and snapshots of the 4K UHD recording, paused at 1 s, saved at its own size (3840x2160 PNG):
+//   - the time from the request to the file saved, the longest time between two turns of the
+//     event loop meanwhile, and the peak memory.
 //
 // bench_playback [--size WxH] [--large FILE] [clip]
 // The area is 329x288 (its design size) unless --size says otherwise. Runs on the offscreen
 // platform unless QT_QPA_PLATFORM names another.
 
 #include "playback/mpvplayback.h"
+#include "playback/transportbar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -333,6 +338,36 @@ int main(int argc, char* argv[])
     }
     out << "  memory: " << rssBefore << " MiB before, peak " << memoryMiB().second
         << " MiB meanwhile (one such picture decoded: 244 MiB)\n";
+
+    // 6. Snapshots of the 4K recording at its own size, paused at 1 s.
+    area.Stop();
+    area.MediaFile(QByteArray());
+    settle(300);
+    {
+        QTemporaryDir pictures;
+        area.setSnapshotFolder(pictures.path());
+        area.MediaFile(REPLAY_BENCH_UHD_CLIP);
+        waitFor(&area, &MpvPlayback::frameRendered);
+        Q_EMIT area.transportBar()->seekRequested(1.0);
+        settle(1000);
+        resetPeakMemory();
+        const double rssBeforeSnapshots = memoryMiB().first;
+        std::vector<double> snapshotTimes;
+        bool saved = true;
+        StallMeter meter;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            area.takeSnapshot();
+            saved = waitFor(&area, &MpvPlayback::snapshotSaved) >= 0 && saved;
+            snapshotTimes.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        out << "\nsnapshot of the 4K UHD recording at 3840x2160 (5 runs): "
+            << (saved ? "" : "NOT SAVED EVERY TIME ") << summary(snapshotTimes) << "\n"
+            << "  longest time between two turns of the event loop: " << qSetRealNumberPrecision(1)
+            << meter.longestMs() << " ms; memory " << rssBeforeSnapshots << " MiB before, peak "
+            << memoryMiB().second << " MiB\n";
+    }
     out.flush();
     std::fputs(figures.toUtf8().constData(), stdout);
     return endedAtX1 && endedAtX16 && refusedEachTime ? 0 : 1;

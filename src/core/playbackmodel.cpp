@@ -32,6 +32,7 @@ PlaybackModel::Effects PlaybackModel::MediaFile(const QByteArray& nativePath)
     ++m_generation;
     m_playRequested = false;
     m_reportEnds = true;
+    out.push_back(ResetZoom{}); // whatever comes next is another recording, or none
     if (nativePath.isEmpty()) {
         m_path.clear();
         m_state = State::Closed;

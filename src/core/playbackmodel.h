@@ -90,9 +90,14 @@ public:
     // A picture of the open file has been drawn: show it, and say so.
     struct ShowFrame
     {};
+    // Another recording is named: the picture's digital zoom goes back to 1x, before the new
+    // recording is handed over. Pausing, seeking, stepping, stopping and playing the same
+    // recording again keep the zoom.
+    struct ResetZoom
+    {};
 
     using Effect = std::variant<Load, Unload, CloseFile, SetPaused, SetSpeed, Seek, StepFrame,
-                                ReportEnd, ShowFrame>;
+                                ReportEnd, ShowFrame, ResetZoom>;
     using Effects = std::vector<Effect>;
 
     // What the area shows.
@@ -153,6 +158,8 @@ public:
     State state() const { return m_state; }
     bool isPlaying() const { return m_state == State::Open && !m_paused; }
     QString message() const { return m_message; }
+    // The exact bytes of the path named by MediaFile; empty when none is.
+    QByteArray path() const { return m_path; }
     View view() const;
     // How many descriptors handed to the player are not closed yet.
     int filesHandedOver() const { return int(m_handed.size()); }

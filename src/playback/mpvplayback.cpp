@@ -1,10 +1,23 @@
 #include "playback/mpvplayback.h"
 
+#include "controls/messages.h"
+#include "core/fsutil.h"
+#include "core/playbacktexts.h"
 #include "core/recordingcheck.h"
+#include "core/snapshot.h"
+#include "playback/framegrabber.h"
 #include "playback/transportbar.h"
 
+#include <QBuffer>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -14,18 +27,103 @@ namespace {
 
 constexpr double kSeekStepSeconds = 5;
 constexpr int kPixelAlignment = 64; // what the software renderer works fastest with
+constexpr int kNoticeMs = 4000;     // how long the path of a snapshot shows
+constexpr int kNoticeMargin = 8;
 
 } // namespace
+
+// What the area shows: the picture, the transport bar and the notices. It fills the area, or, in
+// full screen, the full-screen window; the area does the work.
+class MpvPlayback::Screen : public QWidget
+{
+public:
+    explicit Screen(MpvPlayback* owner) : QWidget(owner), m_owner(owner)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_owner->paintScreen(painter);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_owner->screenResized();
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const double steps = event->angleDelta().y() / 120.0;
+        if (steps != 0)
+            m_owner->zoomBy(steps, event->position());
+        event->accept();
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && !m_owner->m_zoom.isReset()) {
+            m_owner->m_dragging = true;
+            m_owner->m_dragFrom = event->position().toPoint();
+            setCursor(Qt::ClosedHandCursor);
+        }
+        QWidget::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_owner->m_dragging) {
+            const QPoint at = event->position().toPoint();
+            m_owner->panBy(at - std::exchange(m_owner->m_dragFrom, at));
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_owner->m_dragging) {
+            m_owner->m_dragging = false;
+            m_owner->applyZoom(); // the cursor
+        }
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton &&
+            m_owner->pictureRect().contains(event->position().toPoint()))
+            m_owner->setFullScreen(!m_owner->isFullScreen());
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        m_owner->showContextMenu(event->globalPos());
+    }
+
+private:
+    MpvPlayback* m_owner;
+};
 
 MpvPlayback::MpvPlayback(QWidget* parent) : MpvPlayback(QByteArray(), parent) {}
 
 MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
     : MediaPlayBack(parent), m_session(new MpvSession(audioOutput, this)),
-      m_bar(new TransportBar(this)), m_model(m_session->isValid())
+      m_screen(new Screen(this)), m_bar(new TransportBar(m_screen)), m_notice(new QLabel(m_screen)),
+      m_noticeTimer(new QTimer(this)), m_model(m_session->isValid())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("影像播放"));
+
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setAccessibleName(QStringLiteral("擷取畫面的結果"));
+    m_notice->setWordWrap(true);
+    m_notice->setMargin(4);
+    m_notice->setAutoFillBackground(true);
+    QPalette noticeColours = m_notice->palette();
+    noticeColours.setColor(QPalette::Window, QColor(0, 0, 0, 170));
+    noticeColours.setColor(QPalette::WindowText, QColor(245, 245, 245));
+    m_notice->setPalette(noticeColours);
+    m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_notice->hide();
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(kNoticeMs);
+    connect(m_noticeTimer, &QTimer::timeout, m_notice, &QLabel::hide);
 
     connect(m_session, &MpvSession::loadAnswered, this, [this](quint64 request, qint64 entry) {
         carryOut(m_model.loadAnswered(request, entry));
@@ -55,6 +153,11 @@ MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
         m_model.durationChanged(seconds);
         showView();
     });
+    connect(m_session, &MpvSession::videoSizeChanged, this, [this](QSize size) {
+        m_videoSize = size;
+        m_zoom.fit(pictureRect().size(), m_videoSize);
+        applyZoom();
+    });
     connect(m_session, &MpvSession::frameReady, this, [this] {
         // Drawn even when hidden or showing no file: the player waits for each frame to be drawn.
         if (renderPicture())
@@ -68,14 +171,26 @@ MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
             [this](double seconds) { carryOut(m_model.seekTo(seconds)); });
     connect(m_bar, &TransportBar::frameStepRequested, this,
             [this](int direction) { carryOut(m_model.stepFrame(direction)); });
+    connect(m_bar, &TransportBar::snapshotClicked, this, &MpvPlayback::takeSnapshot);
+    connect(m_bar, &TransportBar::exportClicked, this, &MediaPlayBack::exportRequested);
 
     showView();
 }
 
 MpvPlayback::~MpvPlayback()
 {
+    dropGrabber();
+    if (m_writer) {
+        // A snapshot being written is finished: a file is never left half done.
+        disconnect(m_writer, nullptr, this, nullptr);
+        m_writer->wait();
+        delete m_writer;
+    }
     // The player goes first, while the picture memory it draws into still exists.
     delete m_session;
+    m_session = nullptr;
+    // The full-screen window is no child of the area: the screen inside it goes with it.
+    delete m_fullScreen;
 }
 
 void MpvPlayback::LoadFlag(bool value)
@@ -85,6 +200,7 @@ void MpvPlayback::LoadFlag(bool value)
 
 void MpvPlayback::MediaFile(const QByteArray& nativePath)
 {
+    dropGrabber(); // no descriptor on the file may stay, not even the snapshot's
     carryOut(m_model.MediaFile(nativePath));
 }
 
@@ -100,6 +216,7 @@ void MpvPlayback::ContinuousPlay(bool value)
 
 void MpvPlayback::Stop()
 {
+    dropGrabber();
     carryOut(m_model.Stop());
 }
 
@@ -150,6 +267,8 @@ void MpvPlayback::carryOut(PlaybackModel::Effects effects)
             postEnd(end->ticket);
         } else if (std::holds_alternative<Model::ShowFrame>(effect)) {
             frameShown = true;
+        } else if (std::holds_alternative<Model::ResetZoom>(effect)) {
+            resetZoom();
         }
         // The answer to a Load is carried out in its place, before what followed it.
         effects.insert(effects.begin() + qsizetype(i) + 1, answer.begin(), answer.end());
@@ -157,7 +276,7 @@ void MpvPlayback::carryOut(PlaybackModel::Effects effects)
     Q_ASSERT(m_model.isConsistent());
     showView();
     if (frameShown) {
-        update(pictureRect());
+        m_screen->update(pictureRect());
         Q_EMIT frameRendered();
     }
 }
@@ -176,7 +295,8 @@ void MpvPlayback::showView()
     if (view.speed != m_shown.speed)
         m_bar->setSpeed(view.speed);
     if (view.picture != m_shown.picture || view.message != m_shown.message)
-        update();
+        m_screen->update();
+    m_bar->setRecordingActions(view.picture, !m_model.path().isEmpty());
     m_shown = view;
 }
 
@@ -195,13 +315,13 @@ void MpvPlayback::postEnd(quint64 ticket)
 
 QRect MpvPlayback::pictureRect() const
 {
-    const int barHeight = std::min(m_bar->sizeHint().height(), height());
-    return QRect(0, 0, width(), height() - barHeight);
+    const int barHeight = std::min(m_bar->sizeHint().height(), m_screen->height());
+    return QRect(0, 0, m_screen->width(), m_screen->height() - barHeight);
 }
 
 bool MpvPlayback::renderPicture()
 {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = m_screen->devicePixelRatioF();
     QSize size = (QSizeF(pictureRect().size()) * ratio).toSize();
     if (size.isEmpty())
         size = QSize(16, 16); // still drawn, so that the player goes on
@@ -225,9 +345,8 @@ bool MpvPlayback::renderPicture()
     return true;
 }
 
-void MpvPlayback::paintEvent(QPaintEvent*)
+void MpvPlayback::paintScreen(QPainter& painter)
 {
-    QPainter painter(this);
     const QRect picture = pictureRect();
     if (m_shown.picture && !m_frame.isNull())
         painter.drawImage(QRectF(picture), m_frame);
@@ -240,16 +359,34 @@ void MpvPlayback::paintEvent(QPaintEvent*)
     }
 }
 
+void MpvPlayback::paintEvent(QPaintEvent*)
+{
+    // Seen only while the screen is in full screen: the area stays, empty.
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}
+
 void MpvPlayback::resizeEvent(QResizeEvent* event)
 {
     MediaPlayBack::resizeEvent(event);
-    const int barHeight = std::min(m_bar->sizeHint().height(), height());
-    m_bar->setGeometry(0, height() - barHeight, width(), barHeight);
+    if (!isFullScreen())
+        m_screen->setGeometry(rect());
+}
+
+void MpvPlayback::screenResized()
+{
+    const int barHeight = std::min(m_bar->sizeHint().height(), m_screen->height());
+    m_bar->setGeometry(0, m_screen->height() - barHeight, m_screen->width(), barHeight);
+    placeNotice();
+    if (!m_zoom.isReset()) {
+        m_zoom.fit(pictureRect().size(), m_videoSize);
+        applyZoom();
+    }
     if (m_shown.picture && m_model.state() == PlaybackModel::State::Open)
         renderPicture(); // the current picture again, at the new size
 }
 
-void MpvPlayback::keyPressEvent(QKeyEvent* event)
+bool MpvPlayback::handleKey(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Space:
@@ -267,9 +404,269 @@ void MpvPlayback::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Period:
         carryOut(m_model.stepFrame(+1));
         break;
+    case Qt::Key_S:
+        takeSnapshot();
+        break;
+    case Qt::Key_F:
+        setFullScreen(!isFullScreen());
+        break;
+    case Qt::Key_Escape:
+        if (!isFullScreen())
+            return false;
+        setFullScreen(false);
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomBy(1);
+        break;
+    case Qt::Key_Minus:
+        zoomBy(-1);
+        break;
+    case Qt::Key_0:
+        resetZoom();
+        break;
     default:
+        return false;
+    }
+    return true;
+}
+
+void MpvPlayback::keyPressEvent(QKeyEvent* event)
+{
+    if (handleKey(event))
+        event->accept();
+    else
         MediaPlayBack::keyPressEvent(event);
+}
+
+bool MpvPlayback::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_fullScreen) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (handleKey(static_cast<QKeyEvent*>(event)))
+                return true;
+            break;
+        case QEvent::Close:
+            // Closed by the window manager: the area comes back, the window stays for reuse.
+            event->ignore();
+            setFullScreen(false);
+            return true;
+        default:
+            break;
+        }
+    }
+    return MediaPlayBack::eventFilter(watched, event);
+}
+
+void MpvPlayback::setFullScreen(bool on)
+{
+    if (on == isFullScreen())
+        return;
+    if (on) {
+        auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        window->setObjectName(QStringLiteral("fullScreen"));
+        window->setWindowTitle(this->window()->windowTitle());
+        window->setAccessibleName(accessibleName());
+        window->setFocusPolicy(Qt::StrongFocus);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_screen); // moves the screen, picture and bar, into the window
+        window->installEventFilter(this);
+        m_fullScreen = window;
+        // The whole screen the area is on, also where no window manager makes it so.
+        window->setGeometry(screen()->geometry());
+        window->showFullScreen();
+        window->activateWindow();
+        window->setFocus();
+    } else {
+        QWidget* window = std::exchange(m_fullScreen, nullptr);
+        window->removeEventFilter(this);
+        m_screen->setParent(this);
+        m_screen->setGeometry(rect());
+        m_screen->show();
+        window->hide();
+        window->deleteLater(); // a key or a close of its own may have brought us here
+        this->window()->activateWindow();
+        setFocus();
+    }
+    update();
+}
+
+void MpvPlayback::zoomBy(double steps, QPointF point)
+{
+    if (!m_shown.picture)
+        return;
+    const QRect picture = pictureRect();
+    if (point.x() < 0 || point.y() < 0)
+        point = QRectF(picture).center();
+    m_zoom.zoomBy(steps, point, picture.size(), m_videoSize);
+    applyZoom();
+}
+
+void MpvPlayback::panBy(QPointF delta)
+{
+    m_zoom.panBy(delta, pictureRect().size(), m_videoSize);
+    applyZoom();
+}
+
+void MpvPlayback::resetZoom()
+{
+    m_zoom.reset();
+    applyZoom();
+}
+
+void MpvPlayback::applyZoom()
+{
+    m_session->setZoom(m_zoom.zoom(), m_zoom.panX(), m_zoom.panY());
+    if (m_zoom.isReset())
+        m_screen->unsetCursor();
+    else
+        m_screen->setCursor(m_dragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+}
+
+void MpvPlayback::showContextMenu(QPoint globalPos)
+{
+    QMenu menu;
+    QAction* snapshotAction = menu.addAction(QStringLiteral("擷取畫面"));
+    snapshotAction->setShortcut(QKeySequence(Qt::Key_S));
+    snapshotAction->setEnabled(m_shown.picture && !m_grabber && !m_writer);
+    QAction* fullScreenAction =
+        menu.addAction(isFullScreen() ? QStringLiteral("離開全螢幕") : QStringLiteral("全螢幕"));
+    fullScreenAction->setShortcut(QKeySequence(Qt::Key_F));
+    menu.addSeparator();
+    QAction* zoomIn = menu.addAction(QStringLiteral("放大"));
+    zoomIn->setShortcut(QKeySequence(Qt::Key_Plus));
+    zoomIn->setEnabled(m_shown.picture && m_zoom.scale() < ZoomView::kMaxScale);
+    QAction* zoomOut = menu.addAction(QStringLiteral("縮小"));
+    zoomOut->setShortcut(QKeySequence(Qt::Key_Minus));
+    zoomOut->setEnabled(m_shown.picture && m_zoom.scale() > ZoomView::kMinScale);
+    QAction* zoomReset = menu.addAction(QStringLiteral("還原縮放"));
+    zoomReset->setShortcut(QKeySequence(Qt::Key_0));
+    zoomReset->setEnabled(!m_zoom.isReset());
+    menu.addSeparator();
+    QAction* exportAction = menu.addAction(QStringLiteral("匯出本檔…"));
+    exportAction->setEnabled(!m_model.path().isEmpty());
+
+    // Carried out once the menu has closed.
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == snapshotAction)
+        takeSnapshot();
+    else if (chosen == fullScreenAction)
+        setFullScreen(!isFullScreen());
+    else if (chosen == zoomIn)
+        zoomBy(1);
+    else if (chosen == zoomOut)
+        zoomBy(-1);
+    else if (chosen == zoomReset)
+        resetZoom();
+    else if (chosen == exportAction)
+        Q_EMIT exportRequested();
+}
+
+void MpvPlayback::takeSnapshot()
+{
+    if (!m_shown.picture || m_grabber || m_writer || m_model.path().isEmpty())
+        return;
+    const QByteArray path = m_model.path();
+    const double seconds = m_model.view().position;
+    const OpenedRecording recording = recordingcheck::openRecording(path);
+    if (recording.problem != RecordingProblem::None) {
+        snapshotTaken(path, seconds, {}, playbacktexts::problemText(recording.problem));
         return;
     }
-    event->accept();
+    m_grabber = new FrameGrabber(this);
+    connect(m_grabber, &FrameGrabber::finished, this,
+            [this, path, seconds](const QImage& picture, const QString& error) {
+                dropGrabber();
+                snapshotTaken(path, seconds, picture, error);
+            });
+    m_grabber->grab(recording.fd, seconds);
+}
+
+void MpvPlayback::dropGrabber()
+{
+    if (!m_grabber)
+        return;
+    m_grabber->disconnect(this);
+    m_grabber->cancel();      // lets go of the file now
+    m_grabber->deleteLater(); // it may be emitting
+    m_grabber = nullptr;
+}
+
+void MpvPlayback::snapshotTaken(const QByteArray& path, double seconds, const QImage& picture,
+                                const QString& error)
+{
+    if (picture.isNull()) {
+        snapshotFinished(QStringLiteral("無法擷取畫面：%1").arg(error), error, {});
+        return;
+    }
+    // Encoding a 4K picture takes about a second: it is done, and the file written, on a thread
+    // of its own, and the answer comes back here through the event loop.
+    const QString folder =
+        m_snapshotFolder.isEmpty() ? snapshot::defaultFolder() : m_snapshotFolder;
+    auto result = std::make_shared<snapshot::Saved>();
+    auto encoded = std::make_shared<bool>(false);
+    m_writer = QThread::create([picture, path, seconds, folder, result, encoded] {
+        QImage image = picture;
+        for (const auto& [key, value] : snapshot::textFields(path, seconds))
+            image.setText(key, value);
+        QByteArray png;
+        QBuffer buffer(&png);
+        *encoded = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
+        if (*encoded)
+            *result = snapshot::save(folder, path, seconds, png);
+    });
+    connect(m_writer, &QThread::finished, this, [this, folder, result, encoded] {
+        m_writer->deleteLater();
+        m_writer = nullptr;
+        if (!*encoded) {
+            const QString reason = QStringLiteral("無法產生 PNG 圖檔。");
+            snapshotFinished(QStringLiteral("無法擷取畫面：%1").arg(reason), reason, {});
+        } else if (result->error != 0) {
+            const QString reason = snapshot::errorText(result->error);
+            snapshotFinished(QStringLiteral("無法儲存擷取的畫面到\n%1\n%2")
+                                 .arg(fsutil::displayPath(folder), reason),
+                             reason, {});
+        } else {
+            snapshotFinished({}, {}, result->path);
+        }
+    });
+    m_writer->start();
+}
+
+void MpvPlayback::snapshotFinished(const QString& message, const QString& reason,
+                                   const QString& path)
+{
+    if (!message.isEmpty()) {
+        messages::showMessage(m_screen->window(), message);
+        Q_EMIT snapshotFailed(reason);
+        return;
+    }
+    showNotice(QStringLiteral("已儲存畫面：%1").arg(fsutil::displayPath(path)));
+    Q_EMIT snapshotSaved(path);
+}
+
+void MpvPlayback::showNotice(const QString& text)
+{
+    m_notice->setText(text);
+    placeNotice();
+    m_notice->raise();
+    m_notice->show();
+    m_noticeTimer->start();
+}
+
+void MpvPlayback::placeNotice()
+{
+    if (m_notice->text().isEmpty())
+        return;
+    const int width = std::max(1, m_screen->width() - 2 * kNoticeMargin);
+    m_notice->setFixedWidth(width);
+    m_notice->setFixedHeight(std::max(m_notice->heightForWidth(width), 1));
+    m_notice->move(kNoticeMargin, kNoticeMargin);
+}
+
+QString MpvPlayback::notice() const
+{
+    return m_notice->isVisible() ? m_notice->text() : QString();
 }

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "core/playbackmodel.h"
+#include "core/zoomview.h"
 #include "playback/mediaplayback.h"
 #include "playback/mpvsession.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
 
+class FrameGrabber;
+class QLabel;
+class QThread;
+class QTimer;
 class TransportBar;
 
 // The playback area on libmpv: the picture, letterboxed to the area's shape, with a small
@@ -17,7 +23,17 @@ class TransportBar;
 // effects it returns through the player (MpvSession), then shows the model's view.
 //
 // Keys while the area has focus: Space play/pause, Left/Right 5 seconds back/forward, comma and
-// period one frame back/forward.
+// period one frame back/forward, S snapshot, F full screen (Esc leaves it), + and - zoom, 0
+// zoom back to 1x. The mouse wheel zooms about the pointer, dragging moves the zoomed picture, a
+// double click switches full screen, and the context menu holds the same commands and "匯出本檔…".
+//
+// Everything it shows is drawn by a child (the screen: picture, bar and notices) that fills the
+// area. In full screen that child moves into a frameless full-screen window of its own and comes
+// back afterwards, so the area itself, and the window around it, never move or change.
+//
+// A snapshot saves the picture shown at the recording's own size (FrameGrabber), as a PNG in the
+// user's pictures folder (snapshot::), never replacing a file; the path saved shows for a few
+// seconds in the picture, a failure in a message box.
 class MpvPlayback : public MediaPlayBack
 {
     Q_OBJECT
@@ -42,16 +58,46 @@ public:
     bool isPlaying() const { return m_model.isPlaying(); }
     TransportBar* transportBar() const { return m_bar; }
 
+    // Saves the picture shown now (see above); does nothing while no picture of a recording is
+    // shown or while the last snapshot is still being taken.
+    void takeSnapshot();
+    // Where snapshots go; snapshot::defaultFolder() unless set.
+    void setSnapshotFolder(const QString& folder) { m_snapshotFolder = folder; }
+    // The text shown in the picture for a moment after a snapshot; empty when none shows.
+    QString notice() const;
+
+    bool isFullScreen() const { return m_fullScreen != nullptr; }
+    void setFullScreen(bool on);
+    // The frameless window that shows the area in full screen; null otherwise.
+    QWidget* fullScreenWindow() const { return m_fullScreen; }
+
+    const ZoomView& zoom() const { return m_zoom; }
+    // `steps` zoom steps in (positive) or out about `point` of the picture (its centre when
+    // none), as the wheel and the keys do; the drag's move.
+    void zoomBy(double steps, QPointF point = QPointF(-1, -1));
+    void panBy(QPointF delta);
+    void resetZoom();
+    // A number property of the player, as it has it now (video-zoom, video-pan-x, ...).
+    double playerProperty(const char* name) const { return m_session->numberProperty(name); }
+
 Q_SIGNALS:
     // A picture of the open file has been drawn.
     void frameRendered();
+    // A snapshot was saved at `path` (kept bytes, see fsutil::pathFromNative), or not (`error`
+    // says why; the message box has been shown and closed).
+    void snapshotSaved(const QString& path);
+    void snapshotFailed(const QString& error);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class Screen;
+    friend class Screen;
+
     // Pixels aligned for the software renderer.
     struct PictureBuffer
     {
@@ -64,14 +110,31 @@ private:
     void carryOut(PlaybackModel::Effects effects);
     void showView();
     void postEnd(quint64 ticket);
+    bool handleKey(QKeyEvent* event);
 
+    // In the screen's coordinates.
     QRect pictureRect() const;
     // Draws the player's current picture at the area's size; false when the player could not,
     // in which case the picture shown stays as it was.
     bool renderPicture();
+    void paintScreen(QPainter& painter);
+    void screenResized();
+    void showContextMenu(QPoint globalPos);
+
+    void applyZoom();
+    void snapshotTaken(const QByteArray& path, double seconds, const QImage& picture,
+                       const QString& error);
+    // Shows `message` in a box and reports the failure (`reason`), or the file saved at `path`.
+    void snapshotFinished(const QString& message, const QString& reason, const QString& path);
+    void showNotice(const QString& text);
+    void placeNotice();
+    void dropGrabber();
 
     MpvSession* m_session;
+    Screen* m_screen;
     TransportBar* m_bar;
+    QLabel* m_notice;
+    QTimer* m_noticeTimer;
     PlaybackModel m_model;
     PlaybackModel::View m_shown; // what the area and the bar show now
 
@@ -80,4 +143,14 @@ private:
     PictureBuffer m_picture;
     PictureBuffer m_spare;
     QImage m_frame;
+
+    ZoomView m_zoom;
+    QSize m_videoSize; // the picture's display size, for the zoom's aspect ratio
+    QPoint m_dragFrom;
+    bool m_dragging = false;
+
+    QWidget* m_fullScreen = nullptr;
+    FrameGrabber* m_grabber = nullptr; // the snapshot being taken
+    QThread* m_writer = nullptr;       // the snapshot being encoded and saved
+    QString m_snapshotFolder;
 };

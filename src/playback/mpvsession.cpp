@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -24,6 +25,8 @@ enum Observed : quint64
     TimePos = 1,
     Duration,
     Pause,
+    DisplayWidth,
+    DisplayHeight,
 };
 
 // The libavformat demuxers that may read a recording: the containers a recorder writes (MP4 and
@@ -113,22 +116,8 @@ void MpvSession::renderUpdateCallback(void* session)
     QMetaObject::invokeMethod(self, &MpvSession::handleRenderUpdate, Qt::QueuedConnection);
 }
 
-MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject(parent)
+bool MpvSession::applyReadingLimits(mpv_handle* mpv, ForWindow scaling)
 {
-    m_emptyDevice = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (m_emptyDevice < 0) {
-        qCWarning(lcMpv, "the player is not started: /dev/null: %s", std::strerror(errno));
-        return;
-    }
-    m_mpv = mpv_create();
-    if (!m_mpv) {
-        // libmpv refuses to start unless numbers are read in the C locale, which main() sets.
-        const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
-        qCWarning(lcMpv, "the player could not be created (LC_NUMERIC is \"%s\"; it needs \"C\")",
-                  numeric ? numeric : "");
-        return;
-    }
-
     // What the player may read and hold; without any one of these it is not started at all.
     //
     // Only libavformat demuxes (mpv's own playlist, EDL, CUE, Matroska-timeline and archive
@@ -156,12 +145,6 @@ MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject
         {"demuxer-max-bytes", readAhead.constData()},
         {"demuxer-max-back-bytes", "0"},
         {"demuxer-readahead-secs", "1"},
-        // Pictures are scaled to the window on this thread; one larger than full HD is first
-        // made to fit 1920x1080 on the player's threads, so that no picture costs the window
-        // more than that. Smaller ones pass through untouched.
-        {"vf", "lavfi=[scale=w='min(iw,1920)':h='min(ih,1080)':"
-               "force_original_aspect_ratio=decrease:force_divisible_by=2]"},
-        {"vo", "libmpv"},
         {"idle", "yes"},
         // The end of a file is the player's end-file event, which names the file it belongs to;
         // the last picture stays in our own image.
@@ -170,13 +153,13 @@ MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject
     };
     bool complete = true;
     for (const auto& [name, value] : required)
-        complete = mpv_set_option_string(m_mpv, name, value) >= 0 && complete;
+        complete = mpv_set_option_string(mpv, name, value) >= 0 && complete;
     complete = setKeyValueOption(
-                   m_mpv, "demuxer-lavf-o",
+                   mpv, "demuxer-lavf-o",
                    {{"format_whitelist", kRecordingFormats}, {"protocol_whitelist", "file"}}) &&
                complete;
     complete =
-        setKeyValueOption(m_mpv, "vd-lavc-o", {{"max_pixels", maxPixels.constData()}}) && complete;
+        setKeyValueOption(mpv, "vd-lavc-o", {{"max_pixels", maxPixels.constData()}}) && complete;
 
     // The player is a picture in our window: no key bindings, on-screen display or terminal
     // output. An option that this libmpv build does not know is left out; none of these matters
@@ -195,7 +178,38 @@ MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject
         {"sw-fast", "yes"},
     };
     for (const auto& [name, value] : options)
-        mpv_set_option_string(m_mpv, name, value);
+        mpv_set_option_string(mpv, name, value);
+    if (scaling == ForWindow::Scaled) {
+        // Pictures are scaled to the window on this thread; one larger than full HD is first
+        // made to fit 1920x1080 on the player's threads, so that no picture costs the window
+        // more than that. Smaller ones pass through untouched.
+        complete = mpv_set_option_string(
+                       mpv, "vf",
+                       "lavfi=[scale=w='min(iw,1920)':h='min(ih,1080)':"
+                       "force_original_aspect_ratio=decrease:force_divisible_by=2]") >= 0 &&
+                   complete;
+        complete = mpv_set_option_string(mpv, "vo", "libmpv") >= 0 && complete;
+    }
+    return complete;
+}
+
+MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject(parent)
+{
+    m_emptyDevice = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (m_emptyDevice < 0) {
+        qCWarning(lcMpv, "the player is not started: /dev/null: %s", std::strerror(errno));
+        return;
+    }
+    m_mpv = mpv_create();
+    if (!m_mpv) {
+        // libmpv refuses to start unless numbers are read in the C locale, which main() sets.
+        const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+        qCWarning(lcMpv, "the player could not be created (LC_NUMERIC is \"%s\"; it needs \"C\")",
+                  numeric ? numeric : "");
+        return;
+    }
+
+    const bool complete = applyReadingLimits(m_mpv, ForWindow::Scaled);
     if (!audioOutput.isEmpty())
         mpv_set_option_string(m_mpv, "ao", audioOutput.constData());
 
@@ -212,6 +226,8 @@ MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject
     mpv_observe_property(m_mpv, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, Duration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, Pause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, DisplayWidth, "dwidth", MPV_FORMAT_INT64);
+    mpv_observe_property(m_mpv, DisplayHeight, "dheight", MPV_FORMAT_INT64);
 
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
@@ -345,6 +361,23 @@ void MpvSession::stepFrame(int direction)
         command({direction > 0 ? "frame-step" : "frame-back-step"});
 }
 
+void MpvSession::setZoom(double zoom, double panX, double panY)
+{
+    if (!isValid())
+        return;
+    mpv_set_property_async(m_mpv, 0, "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
+    mpv_set_property_async(m_mpv, 0, "video-pan-x", MPV_FORMAT_DOUBLE, &panX);
+    mpv_set_property_async(m_mpv, 0, "video-pan-y", MPV_FORMAT_DOUBLE, &panY);
+}
+
+double MpvSession::numberProperty(const char* name) const
+{
+    double value = std::numeric_limits<double>::quiet_NaN();
+    if (isValid())
+        mpv_get_property(m_mpv, name, MPV_FORMAT_DOUBLE, &value);
+    return value;
+}
+
 bool MpvSession::render(uchar* pixels, QSize size, qsizetype stride)
 {
     if (!isValid() || !pixels || size.isEmpty())
@@ -446,9 +479,12 @@ void MpvSession::handleEvent(const mpv_event& event)
         const auto* property = static_cast<const mpv_event_property*>(event.data);
         // An unavailable property (no file open) arrives without a value: it counts as 0 / no.
         double number = 0;
+        qint64 integer = 0;
         bool flag = false;
         if (property->format == MPV_FORMAT_DOUBLE)
             number = *static_cast<const double*>(property->data);
+        else if (property->format == MPV_FORMAT_INT64)
+            integer = *static_cast<const int64_t*>(property->data);
         else if (property->format == MPV_FORMAT_FLAG)
             flag = *static_cast<const int*>(property->data) != 0;
         switch (event.reply_userdata) {
@@ -461,6 +497,20 @@ void MpvSession::handleEvent(const mpv_event& event)
         case Pause:
             Q_EMIT pausedChanged(flag);
             break;
+        case DisplayWidth:
+        case DisplayHeight: {
+            QSize size = m_videoSize;
+            const int value = int(std::clamp<qint64>(integer, 0, kMaxPixels));
+            if (event.reply_userdata == DisplayWidth)
+                size.setWidth(value);
+            else
+                size.setHeight(value);
+            if (size != m_videoSize) {
+                m_videoSize = size;
+                Q_EMIT videoSizeChanged(size.width() > 0 && size.height() > 0 ? size : QSize());
+            }
+            break;
+        }
         default:
             break;
         }

@@ -56,6 +56,18 @@ public:
     // How much the demuxer may read ahead of playback, and keep behind it.
     static constexpr qint64 kReadAheadBytes = qint64(32) << 20;
 
+    // How the player's pictures are sized: fitted to full HD for the window (Scaled), or left at
+    // the recording's own size (Native, for a player that only takes snapshots).
+    enum class ForWindow
+    {
+        Scaled,
+        Native,
+    };
+    // Sets, before mpv_initialize(), every option that limits what a player of this program
+    // reads and holds (see above), and the options that keep it a silent part of the window.
+    // False when libmpv refused one of the limits: such a player must not be started.
+    static bool applyReadingLimits(mpv_handle* mpv, ForWindow scaling);
+
     // False when libmpv could not be started, or not with every limit above; every other member
     // then does nothing.
     bool isValid() const { return m_render != nullptr; }
@@ -83,6 +95,11 @@ public:
     void seekBy(double seconds);
     // One frame forward (direction > 0) or back (direction < 0); leaves playback paused.
     void stepFrame(int direction);
+    // The digital zoom of the picture: mpv's video-zoom (log2 of the scale) and video-pan-x/y
+    // (shares of the zoomed picture's size). The player keeps them from file to file.
+    void setZoom(double zoom, double panX, double panY);
+    // A number property as the player has it now (NaN when it has none), for tests and logs.
+    double numberProperty(const char* name) const;
 
     // Draws the current picture, scaled to `size` with the video's aspect ratio kept (black bars
     // fill the rest), into `pixels`: 32-bit pixels laid out as QImage::Format_RGB32, `stride`
@@ -108,6 +125,8 @@ Q_SIGNALS:
     void positionChanged(double seconds);
     void durationChanged(double seconds);
     void pausedChanged(bool paused);
+    // The picture's display size (its aspect ratio counts); empty without a picture.
+    void videoSizeChanged(QSize size);
     // A new picture is ready; call render() (the player waits for it).
     void frameReady();
 
@@ -138,4 +157,5 @@ private:
     std::vector<HandedFile> m_files;
     int m_emptyDevice = -1; // /dev/null, put in the place of released descriptors
     int m_renderError = 0;  // of the last picture drawn, logged when it changes
+    QSize m_videoSize;      // dwidth x dheight, as last reported
 };

@@ -21,7 +21,9 @@ enum class Glyph
     Pause,
     Stop,
     FrameBack,
-    FrameForward
+    FrameForward,
+    Snapshot,
+    Export,
 };
 
 constexpr int kIconSize = 12;
@@ -69,6 +71,31 @@ QIcon glyphIcon(Glyph glyph)
                 triangle(1, s - 4);
                 p.drawRect(QRectF(s - 3, 1, 2, s - 2));
                 break;
+            case Glyph::Snapshot: {
+                // A camera: body, lens (cut out) and viewfinder.
+                QPainterPath body;
+                body.addRoundedRect(QRectF(0.5, 3, s - 1, s - 4.5), 1.5, 1.5);
+                body.addRect(QRectF(3.5, 1.5, 4, 2));
+                QPainterPath lens;
+                lens.addEllipse(QPointF(s / 2, s / 2 + 1.25), 2.5, 2.5);
+                p.drawPath(body.subtracted(lens));
+                p.drawEllipse(QPointF(s / 2, s / 2 + 1.25), 1.2, 1.2);
+                break;
+            }
+            case Glyph::Export: {
+                // An arrow up and out of an open tray.
+                p.drawRect(QRectF(1, s - 2.5, s - 2, 1.5));
+                p.drawRect(QRectF(1, s - 6, 1.5, 4));
+                p.drawRect(QRectF(s - 2.5, s - 6, 1.5, 4));
+                p.drawRect(QRectF(s / 2 - 0.75, 4, 1.5, s - 7));
+                QPainterPath head;
+                head.moveTo(s / 2, 0.5);
+                head.lineTo(s / 2 + 3.5, 4.5);
+                head.lineTo(s / 2 - 3.5, 4.5);
+                head.closeSubpath();
+                p.drawPath(head);
+                break;
+            }
             }
             p.end();
             pixmap.setDevicePixelRatio(scale);
@@ -99,7 +126,9 @@ TransportBar::TransportBar(QWidget* parent)
       m_frameBack(makeButton(this, Glyph::FrameBack, QStringLiteral("上一格"))),
       m_frameForward(makeButton(this, Glyph::FrameForward, QStringLiteral("下一格"))),
       m_slider(new QSlider(Qt::Horizontal, this)), m_time(new QLabel(this)),
-      m_speed(new QLabel(this))
+      m_speed(new QLabel(this)),
+      m_snapshot(makeButton(this, Glyph::Snapshot, QStringLiteral("擷取畫面"))),
+      m_export(makeButton(this, Glyph::Export, QStringLiteral("匯出本檔…")))
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -114,6 +143,8 @@ TransportBar::TransportBar(QWidget* parent)
     m_playPause->setToolTip(QStringLiteral("播放 / 暫停 (空白鍵)"));
     m_frameBack->setToolTip(QStringLiteral("上一格 (,)"));
     m_frameForward->setToolTip(QStringLiteral("下一格 (.)"));
+    m_snapshot->setToolTip(
+        QStringLiteral("擷取畫面 (S)\n以錄影的原始解析度存成 PNG，不受畫面放大影響"));
 
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_slider->setAccessibleName(QStringLiteral("播放位置"));
@@ -143,11 +174,16 @@ TransportBar::TransportBar(QWidget* parent)
     layout->addWidget(m_time);
     layout->addSpacing(3);
     layout->addWidget(m_speed);
+    layout->addSpacing(2);
+    layout->addWidget(m_snapshot);
+    layout->addWidget(m_export);
 
     connect(m_playPause, &QToolButton::clicked, this, &TransportBar::playPauseClicked);
     connect(m_stop, &QToolButton::clicked, this, &TransportBar::stopClicked);
     connect(m_frameBack, &QToolButton::clicked, this, [this] { Q_EMIT frameStepRequested(-1); });
     connect(m_frameForward, &QToolButton::clicked, this, [this] { Q_EMIT frameStepRequested(+1); });
+    connect(m_snapshot, &QToolButton::clicked, this, &TransportBar::snapshotClicked);
+    connect(m_export, &QToolButton::clicked, this, &TransportBar::exportClicked);
     // Dragging seeks as the handle moves; a click on the groove or a wheel step seeks once.
     connect(m_slider, &QSlider::sliderMoved, this, [this](int) { seekToSlider(); });
     connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
@@ -157,7 +193,14 @@ TransportBar::TransportBar(QWidget* parent)
 
     setSpeed(1);
     setFileOpen(false);
+    setRecordingActions(false, false);
     updateTime();
+}
+
+void TransportBar::setRecordingActions(bool snapshot, bool exportable)
+{
+    m_snapshot->setEnabled(snapshot);
+    m_export->setEnabled(exportable);
 }
 
 void TransportBar::setPlaying(bool playing)

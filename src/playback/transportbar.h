@@ -7,9 +7,9 @@ class QSlider;
 class QToolButton;
 
 // The playback area's own small control bar: play/pause, stop, one frame back and forward, a
-// position slider, elapsed and total time, and the current speed. It only shows what it is told
-// and reports what the user asks for. Its parts take no keyboard focus: the playback area has
-// keys for all of them.
+// position slider, elapsed and total time, the current speed, a snapshot and an export button. It
+// only shows what it is told and reports what the user asks for. Its parts take no keyboard focus:
+// the playback area has keys for all of them.
 class TransportBar : public QWidget
 {
     Q_OBJECT
@@ -23,6 +23,9 @@ public:
     void setSpeed(int factor);
     // Whether a file is open: the slider and the frame steps work only then.
     void setFileOpen(bool open);
+    // Whether a snapshot can be taken (a picture of the recording is shown) and whether there is
+    // a recording to export.
+    void setRecordingActions(bool snapshot, bool exportable);
 
     QString timeText() const;
     QString speedText() const;
@@ -33,6 +36,8 @@ Q_SIGNALS:
     void seekRequested(double seconds);
     // +1 one frame forward, -1 one frame back.
     void frameStepRequested(int direction);
+    void snapshotClicked();
+    void exportClicked();
 
 private:
     void updateTime();
@@ -46,6 +51,8 @@ private:
     QSlider* m_slider;
     QLabel* m_time;
     QLabel* m_speed;
+    QToolButton* m_snapshot;
+    QToolButton* m_export;
     bool m_playing = false;
     double m_duration = 0;
     double m_position = 0;

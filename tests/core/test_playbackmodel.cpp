@@ -69,6 +69,7 @@ public:
             const Model::Effect effect = effects[i];
             Model::Effects answer;
             if (const auto* load = std::get_if<Model::Load>(&effect)) {
+                zoomedAtLoad = zoomed;
                 if (const auto problem = checkProblem(load->path))
                     answer = m_model.recordingRefused(*problem);
                 else
@@ -92,6 +93,8 @@ public:
                 mostPosted = std::max(mostPosted, int(m_posted.size()));
             } else if (std::holds_alternative<Model::ShowFrame>(effect)) {
                 ++framesShown;
+            } else if (std::holds_alternative<Model::ResetZoom>(effect)) {
+                zoomed = false;
             }
             effects.insert(effects.begin() + qsizetype(i) + 1, answer.begin(), answer.end());
         }
@@ -213,6 +216,8 @@ public:
     int ends = 0;
     int framesShown = 0;
     int speedCalls = 0;
+    bool zoomed = false;       // the user zoomed into the picture, and no ResetZoom came since
+    bool zoomedAtLoad = false; // as it was when the last Load was carried out
     int mostPosted = 0;
     QString lastSeek = QStringLiteral("none");
     QStringList faults;
@@ -390,6 +395,10 @@ QString runStep(FakePlayer& player, const QString& step)
             have = model.view().picture ? QStringLiteral("yes") : QStringLiteral("no");
         else if (name == QLatin1String("frames"))
             have = QString::number(player.framesShown);
+        else if (name == QLatin1String("zoomed"))
+            have = player.zoomed ? QStringLiteral("yes") : QStringLiteral("no");
+        else if (name == QLatin1String("zoomed-at-load"))
+            have = player.zoomedAtLoad ? QStringLiteral("yes") : QStringLiteral("no");
         else if (name == QLatin1String("message"))
             return model.message() == messageFor(want)
                        ? QString()
@@ -425,6 +434,8 @@ QString runStep(FakePlayer& player, const QString& step)
         model.durationChanged(arg.toDouble());
     else if (verb == QLatin1String("position"))
         model.positionChanged(arg.toDouble());
+    else if (verb == QLatin1String("zoom"))
+        player.zoomed = true; // the widget's own business; only its reset is the model's
     else if (verb == QLatin1String("run"))
         player.run();
     else if (verb == QLatin1String("eof"))
@@ -665,6 +676,36 @@ void TestPlaybackModel::sequences_data()
         << QStringList{"MediaFile good-a", "Play",   "all",      "eof", "all",
                        "seekBy 5",         "step 1", "seek=none"}
         << 1 << "Ended" << 0;
+
+    // The digital zoom belongs to the recording shown.
+    QTest::newRow("zoom kept through pause, seeks, frame steps, Stop and Play")
+        << QStringList{"MediaFile good-a", "Play",   "all", "zoom", "pause", "step 1", "all",
+                       "step -1",          "seek 1", "all", "Stop", "Play",  "all",    "zoomed=yes"}
+        << 0 << "Open" << 1;
+    QTest::newRow("zoom kept when the ended recording opens again")
+        << QStringList{"MediaFile good-a",
+                       "Play",
+                       "all",
+                       "zoom",
+                       "duration 8",
+                       "eof",
+                       "all",
+                       "post",
+                       "step -1",
+                       "all",
+                       "zoomed-at-load=yes",
+                       "zoomed=yes"}
+        << 1 << "Open" << 1;
+    QTest::newRow("another recording: zoom reset before it is handed over")
+        << QStringList{"MediaFile good-a",  "Play",      "all", "zoom", "MediaFile good-b",
+                       "zoomed-at-load=no", "zoomed=no", "all"}
+        << 0 << "Open" << 1;
+    QTest::newRow("another recording that cannot play: zoom reset")
+        << QStringList{"MediaFile good-a", "all", "zoom", "MediaFile missing-b", "zoomed=no", "all"}
+        << 0 << "Failed" << 0;
+    QTest::newRow("closing resets the zoom")
+        << QStringList{"MediaFile good-a", "all", "zoom", "MediaFile", "zoomed=no", "all"} << 0
+        << "Closed" << 0;
 }
 
 void TestPlaybackModel::sequences()

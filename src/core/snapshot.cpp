@@ -1,0 +1,228 @@
+#include "core/snapshot.h"
+
+#include "core/fsutil.h"
+#include "core/recording.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace snapshot {
+namespace {
+
+// A copy number past which save() gives up (EEXIST) rather than try on.
+constexpr int kMaxCopies = 9999;
+
+qint64 milliseconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return 0;
+    return std::llround(seconds * 1000);
+}
+
+QString position(double seconds, QChar separator)
+{
+    const qint64 ms = milliseconds(seconds);
+    return QStringLiteral("%1%2%3.%4")
+        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
+        .arg(separator)
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QByteArray baseName(const QByteArray& path)
+{
+    QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* at = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, std::size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    // A full disk may only show when the data reaches it.
+    return ::fdatasync(fd) == 0 || errno == EINVAL;
+}
+
+// Gives the complete file behind `linkSource` its name: the first free copy number. Returns the
+// name given, or sets errno and returns an empty name.
+template <typename Link>
+QByteArray giveName(const QByteArray& recordingPath, double seconds, Link link)
+{
+    for (int copy = 1; copy <= kMaxCopies; ++copy) {
+        const QByteArray name = fileName(recordingPath, seconds, copy);
+        if (link(name))
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+} // namespace
+
+QString defaultFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty()) {
+        struct stat info;
+        const QByteArray native = QFile::encodeName(pictures);
+        if (::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            return fsutil::pathFromNative(native);
+    }
+    return fsutil::pathFromNative(
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)));
+}
+
+QString positionForName(double seconds)
+{
+    return position(seconds, QLatin1Char('-'));
+}
+
+QString positionText(double seconds)
+{
+    return position(seconds, QLatin1Char(':'));
+}
+
+QByteArray fileName(const QByteArray& recordingPath, double seconds, int copy)
+{
+    QByteArray name = baseName(recordingPath) + '_' + positionForName(seconds).toLatin1();
+    if (copy > 1)
+        name += '-' + QByteArray::number(copy);
+    return name + ".png";
+}
+
+std::vector<std::pair<QString, QString>> textFields(const QByteArray& recordingPath, double seconds)
+{
+    const QString name = fsutil::displayName(baseName(recordingPath));
+    return {
+        {QStringLiteral("Source"), fsutil::displayName(recordingPath)},
+        {QStringLiteral("Position"), positionText(seconds)},
+        {QStringLiteral("Recorded"),
+         recording::dateText(name) + QLatin1Char(' ') + recording::timeText(name)},
+    };
+}
+
+Saved save(const QString& folder, const QByteArray& recordingPath, double seconds,
+           const QByteArray& data)
+{
+    Saved saved;
+    const QByteArray folderPath = fsutil::nativePath(folder);
+    if (!fsutil::isUsableNativePath(folderPath)) {
+        saved.error = ENOENT;
+        return saved;
+    }
+    const fsutil::Descriptor dir(
+        ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) {
+        saved.error = errno;
+        return saved;
+    }
+    const auto done = [&](const QByteArray& name) {
+        saved.path = fsutil::pathFromNative(fsutil::joinNativePath(folder, name));
+    };
+
+    // A file without a name, named once complete: nothing is ever seen half written.
+    fsutil::Descriptor file(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (file) {
+        if (!writeAll(file.get(), data)) {
+            saved.error = errno;
+            return saved;
+        }
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+        const QByteArray name = giveName(recordingPath, seconds, [&](const QByteArray& n) {
+            return ::linkat(AT_FDCWD, self.constData(), dir.get(), n.constData(),
+                            AT_SYMLINK_FOLLOW) == 0;
+        });
+        if (name.isEmpty())
+            saved.error = errno;
+        else
+            done(name);
+        return saved;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        saved.error = errno;
+        return saved;
+    }
+
+    // A file system without nameless files: a hidden temporary name, removed in every case.
+    QByteArray temporary;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+        temporary = ".snapshot-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        file.reset(::openat(dir.get(), temporary.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file && errno != EEXIST)
+            break;
+    }
+    if (!file) {
+        saved.error = errno;
+        return saved;
+    }
+    QByteArray name;
+    if (writeAll(file.get(), data)) {
+        name = giveName(recordingPath, seconds, [&](const QByteArray& n) {
+            if (::linkat(dir.get(), temporary.constData(), dir.get(), n.constData(), 0) == 0)
+                return true;
+            if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+                return false;
+            // No hard links here (FAT on a USB stick): a rename that refuses to replace.
+            return ::renameat2(dir.get(), temporary.constData(), dir.get(), n.constData(),
+                               RENAME_NOREPLACE) == 0;
+        });
+    }
+    const int error = errno;
+    ::unlinkat(dir.get(), temporary.constData(), 0); // gone already after a rename
+    if (name.isEmpty())
+        saved.error = error;
+    else
+        done(name);
+    return saved;
+}
+
+QString errorText(int error)
+{
+    switch (error) {
+    case 0:
+        return {};
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("沒有寫入這個資料夾的權限。");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁碟空間不足。");
+    case EROFS:
+        return QStringLiteral("這個資料夾在唯讀的磁碟上。");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("資料夾不存在。");
+    case EEXIST:
+        return QStringLiteral("同名的檔案太多。");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+} // namespace snapshot

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+// Saving the picture shown in the playback area: where it goes, what it is named, what it
+// records about itself, and the writing of a new file that never replaces one.
+//
+// A snapshot of recording 261212-093012AR.hgd at 3.52 s is 261212-093012AR_00-03.520.png; a
+// second one at the same place is 261212-093012AR_00-03.520-2.png, then -3, and so on.
+namespace snapshot {
+
+// The folder snapshots go to: the user's pictures folder when it exists, else the home folder.
+QString defaultFolder();
+
+// "MM-SS.mmm" for a name ("00-03.520"); minutes go on past 59 ("75-00.000"). Negative and
+// unknown times give "00-00.000".
+QString positionForName(double seconds);
+// "MM:SS.mmm", the same position as recorded in the picture ("00:03.520").
+QString positionText(double seconds);
+
+// The file name (bytes) for a snapshot of the recording `recordingPath` (the exact bytes of its
+// path) at `seconds`: its name without the extension, "_", the position; `copy` 2 and above add
+// "-copy" for a name already taken.
+QByteArray fileName(const QByteArray& recordingPath, double seconds, int copy = 1);
+
+// The text kept in the picture file: the source path (display form), the position and the
+// recording's date and time as its name gives them ("26/12/12 09:30:12").
+std::vector<std::pair<QString, QString>> textFields(const QByteArray& recordingPath,
+                                                    double seconds);
+
+// What save() did: the path written (kept bytes, see fsutil::pathFromNative) or why nothing was.
+struct Saved
+{
+    QString path;
+    int error = 0; // errno; 0 when saved
+};
+
+// Writes `data` as a new file in `folder` named fileName(recordingPath, seconds, copy) for the
+// first copy number not taken. The data is written in full to a file without a name (or, on a
+// file system that cannot make one, a hidden temporary name) and given its name only when it is
+// complete, by a link that fails rather than replace: no existing file is ever overwritten and
+// no partial file is ever left, also when the disk fills up or the folder cannot be written.
+Saved save(const QString& folder, const QByteArray& recordingPath, double seconds,
+           const QByteArray& data);
+
+// The reason a save failed, for a message box.
+QString errorText(int error);
+
+} // namespace snapshot

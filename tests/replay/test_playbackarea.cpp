@@ -1,0 +1,90 @@
+#include "common/programstate.h"
+#include "playback/mpvplayback.h"
+#include "replay/replay.h"
+#include "support/tempfolder.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <clocale>
+
+// The main window with the real playback area: what the area does in full screen leaves the
+// window exactly as it was.
+class TestPlaybackArea : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void fullScreenLeavesTheWindowAsItWas();
+};
+
+namespace {
+
+// Counts the resize events of the objects it watches.
+struct ResizeCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Resize;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestPlaybackArea::fullScreenLeavesTheWindowAsItWas()
+{
+    std::setlocale(LC_NUMERIC, "C"); // the player starts in no other
+    TempFolder folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    ProgramState state;
+    ReplayServices services;
+    auto* area = new MpvPlayback(QByteArrayLiteral("null"));
+    services.playback = area;
+    Replay window(state, services);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Every control of the window, the area's own parts aside: name, place, size, visibility.
+    const auto controls = [&window, area] {
+        QStringList out;
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            if (area->isAncestorOf(child))
+                continue;
+            out << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                       .arg(child->objectName())
+                       .arg(child->x())
+                       .arg(child->y())
+                       .arg(child->width())
+                       .arg(child->height())
+                       .arg(child->isVisible());
+        }
+        return out;
+    };
+    const QStringList before = controls();
+    const QRect windowGeometry = window.geometry();
+    ResizeCounter resizes;
+    window.installEventFilter(&resizes);
+    area->installEventFilter(&resizes);
+
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_F);
+    QVERIFY(area->isFullScreen());
+    QVERIFY(QTest::qWaitForWindowExposed(area->fullScreenWindow()));
+    QCOMPARE(area->fullScreenWindow()->geometry(), area->screen()->geometry());
+    QCOMPARE(controls(), before); // the window behind stays as it was
+    QTest::keyClick(area->fullScreenWindow(), Qt::Key_Escape);
+    QVERIFY(!area->isFullScreen());
+
+    QCOMPARE(controls(), before);
+    QCOMPARE(window.geometry(), windowGeometry);
+    QCOMPARE(resizes.count, 0); // Form_Resize had nothing to do
+    QCOMPARE(area->objectName(), QStringLiteral("MediaPlayBack1"));
+    QCOMPARE(area->parentWidget(), &window);
+    QDir::setCurrent(previous);
+}
+
+QTEST_MAIN(TestPlaybackArea)
+#include "test_playbackarea.moc"
