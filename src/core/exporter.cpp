@@ -1,6 +1,7 @@
 #include "core/exporter.h"
 
 #include "core/fsutil.h"
+#include "core/newfile.h"
 
 #include <openssl/evp.h>
 
@@ -85,24 +86,6 @@ ssize_t readSome(int fd, char* data, size_t size)
     }
 }
 
-// Writes all of `size` bytes; the errno on failure, 0 on success.
-int writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 // The destination folder, opened once; the copies are made inside it by descriptor, so that a
 // folder renamed or replaced meanwhile never receives half of them.
 class Destination
@@ -114,75 +97,27 @@ public:
 
     int dir() const { return m_dir.get(); }
 
-    // A file in the destination that has no name yet: unnamed (O_TMPFILE), or, where the file
-    // system has no unnamed files (FAT on a USB stick, network shares), a hidden name made for
-    // it. The errno on failure.
-    struct Temp
-    {
-        Descriptor fd;
-        QByteArray hiddenName; // empty for an unnamed file, and once the file has its name
-    };
+    // A file in the destination that has no name yet (fsutil::NewFile). Once the file system
+    // has shown that it has no unnamed files, the rest are made under hidden names at once.
+    using Temp = fsutil::NewFile;
     int create(Temp& temp)
     {
-        if (!m_noUnnamed) {
-            temp.fd.reset(::openat(dir(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
-            if (temp.fd)
-                return 0;
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                return errno;
-            m_noUnnamed = true;
-        }
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = QByteArrayLiteral(".replay-export-") +
-                                    QByteArray::number(::getpid()) + '-' +
-                                    QByteArray::number(++m_counter);
-            temp.fd.reset(::openat(dir(), name.constData(),
-                                   O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0644));
-            if (temp.fd) {
-                temp.hiddenName = name;
-                return 0;
-            }
-            if (errno != EEXIST)
-                return errno;
-        }
-        return EEXIST;
+        if (const int error =
+                temp.create(dir(), QByteArrayLiteral(".replay-export-"), 0644, !m_noUnnamed))
+            return error;
+        m_noUnnamed = !temp.isUnnamed();
+        return 0;
     }
 
     // Gives `temp` the name `name` unless that name exists (EEXIST then); the errno on failure.
-    int name(Temp& temp, const QByteArray& name)
-    {
-        if (!temp.hiddenName.isEmpty()) {
-            if (::renameat2(dir(), temp.hiddenName.constData(), dir(), name.constData(),
-                            RENAME_NOREPLACE) != 0)
-                return errno;
-            temp.hiddenName.clear();
-            return 0;
-        }
-        // linkat() never replaces a name. An unnamed file is reached through /proc by anyone;
-        // AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(temp.fd.get());
-        if (::linkat(AT_FDCWD, self.constData(), dir(), name.constData(), AT_SYMLINK_FOLLOW) == 0)
-            return 0;
-        if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
-            return errno;
-        if (::linkat(temp.fd.get(), "", dir(), name.constData(), AT_EMPTY_PATH) == 0)
-            return 0;
-        return errno;
-    }
+    int name(Temp& temp, const QByteArray& name) { return temp.publish(name); }
 
-    // Drops a temporary file that did not get its name: an unnamed one goes with its descriptor.
-    void discard(Temp& temp)
-    {
-        if (!temp.hiddenName.isEmpty())
-            ::unlinkat(dir(), temp.hiddenName.constData(), 0);
-        temp.hiddenName.clear();
-        temp.fd.reset();
-    }
+    // Drops a temporary file that did not get its name.
+    void discard(Temp& temp) { temp.discard(); }
 
 private:
     Descriptor m_dir;
     bool m_noUnnamed = false;
-    int m_counter = 0;
 };
 
 // The SHA-256 of what `fd` holds from its start to its end, read with pread; `sizeRead` gets the
@@ -411,14 +346,14 @@ void Run::copy(size_t index)
         if (n == 0)
             break;
         hash.addData(QByteArrayView(m_buffer.data(), n));
-        if (const int error = writeAll(temp.fd.get(), m_buffer.data(), static_cast<size_t>(n))) {
+        if (const int error =
+                fsutil::writeAll(temp.fd(), m_buffer.data(), static_cast<size_t>(n))) {
             m_destination->discard(temp);
             return fail(Problem::Destination, error);
         }
         done += n;
         if (done - writtenBack >= kWriteBackStep) {
-            ::sync_file_range(temp.fd.get(), writtenBack, done - writtenBack,
-                              SYNC_FILE_RANGE_WRITE);
+            ::sync_file_range(temp.fd(), writtenBack, done - writtenBack, SYNC_FILE_RANGE_WRITE);
             writtenBack = done;
         }
         m_progress.bytesDone += n;
@@ -429,7 +364,7 @@ void Run::copy(size_t index)
 
     // The recording's times, to the nanosecond.
     const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    if (::futimens(temp.fd.get(), times) != 0) {
+    if (::futimens(temp.fd(), times) != 0) {
         const int error = errno;
         m_destination->discard(temp);
         return fail(Problem::Destination, error);
@@ -450,14 +385,14 @@ void Run::settle()
     // (32 MiB at most) reading them again is asked for all at once, so that the disk serves them
     // together; a large one is read back in order, as any file is.
     for (Pending& pending : m_pending) {
-        if (::fsync(pending.temp.fd.get()) != 0)
+        if (::fsync(pending.temp.fd()) != 0)
             pending.flushError = errno;
         else
-            ::posix_fadvise(pending.temp.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+            ::posix_fadvise(pending.temp.fd(), 0, 0, POSIX_FADV_DONTNEED);
     }
     for (Pending& pending : m_pending) {
         if (!pending.flushError && m_pending.size() > 1)
-            ::posix_fadvise(pending.temp.fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+            ::posix_fadvise(pending.temp.fd(), 0, 0, POSIX_FADV_WILLNEED);
     }
     for (Pending& pending : m_pending)
         settleOne(pending);
@@ -482,7 +417,7 @@ void Run::settleOne(Pending& pending)
     // A copy settled here was written in full: it is checked and kept even when the export is
     // being cancelled.
     qint64 readBack = 0;
-    const QByteArray check = hashFile(temp.fd.get(), m_buffer, nullptr, &readBack);
+    const QByteArray check = hashFile(temp.fd(), m_buffer, nullptr, &readBack);
     if (check.isEmpty())
         return fail(Problem::Destination, errno);
     if (check != result.sha256 || readBack != result.size)
@@ -496,7 +431,7 @@ void Run::settleOne(Pending& pending)
     }
     if (error)
         return fail(Problem::Destination, error);
-    temp.fd.reset();
+    temp.discard();
     result.outcome = Outcome::Copied;
     result.inManifest = true;
 }
@@ -534,8 +469,8 @@ void Run::writeManifest()
     Destination::Temp temp;
     int error = m_destination->create(temp);
     if (!error)
-        error = writeAll(temp.fd.get(), text.constData(), static_cast<size_t>(text.size()));
-    if (!error && ::fsync(temp.fd.get()) != 0)
+        error = fsutil::writeAll(temp.fd(), text.constData(), static_cast<size_t>(text.size()));
+    if (!error && ::fsync(temp.fd()) != 0)
         error = errno;
     for (int n = 1; !error && n <= kManifestTries; ++n) {
         const QByteArray name =

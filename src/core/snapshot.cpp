@@ -1,10 +1,10 @@
 #include "core/snapshot.h"
 
 #include "core/fsutil.h"
+#include "core/newfile.h"
 #include "core/recording.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -48,25 +48,16 @@ QByteArray baseName(const QByteArray& path)
     return name;
 }
 
-bool writeAll(int fd, const QByteArray& data)
+// Writes `data` and waits for it to reach the disk: a full disk may only show then. 0, or the
+// errno.
+int writeOut(int fd, const QByteArray& data)
 {
-    const char* at = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, std::size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        at += n;
-        left -= n;
-    }
-    // A full disk may only show when the data reaches it.
-    return ::fdatasync(fd) == 0 || errno == EINVAL;
+    if (const int error = fsutil::writeAll(fd, data.constData(), std::size_t(data.size())))
+        return error;
+    return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
 }
 
-// Gives the complete file behind `linkSource` its name: the first free copy number. Returns the
+// Gives the complete file its name through `link`: the first free copy number. Returns the
 // name given, or sets errno and returns an empty name.
 template <typename Link>
 QByteArray giveName(const QByteArray& recordingPath, double seconds, Link link)
@@ -145,58 +136,21 @@ Saved save(const QString& folder, const QByteArray& recordingPath, double second
         saved.path = fsutil::pathFromNative(fsutil::joinNativePath(folder, name));
     };
 
-    // A file without a name, named once complete: nothing is ever seen half written.
-    fsutil::Descriptor file(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (file) {
-        if (!writeAll(file.get(), data)) {
-            saved.error = errno;
-            return saved;
-        }
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
-        const QByteArray name = giveName(recordingPath, seconds, [&](const QByteArray& n) {
-            return ::linkat(AT_FDCWD, self.constData(), dir.get(), n.constData(),
-                            AT_SYMLINK_FOLLOW) == 0;
-        });
-        if (name.isEmpty())
-            saved.error = errno;
-        else
-            done(name);
-        return saved;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        saved.error = errno;
-        return saved;
-    }
-
-    // A file system without nameless files: a hidden temporary name, removed in every case.
-    QByteArray temporary;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        temporary = ".snapshot-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        file.reset(::openat(dir.get(), temporary.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!file && errno != EEXIST)
-            break;
-    }
-    if (!file) {
-        saved.error = errno;
-        return saved;
-    }
-    QByteArray name;
-    if (writeAll(file.get(), data)) {
-        name = giveName(recordingPath, seconds, [&](const QByteArray& n) {
-            if (::linkat(dir.get(), temporary.constData(), dir.get(), n.constData(), 0) == 0)
-                return true;
-            if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
-                return false;
-            // No hard links here (FAT on a USB stick): a rename that refuses to replace.
-            return ::renameat2(dir.get(), temporary.constData(), dir.get(), n.constData(),
-                               RENAME_NOREPLACE) == 0;
-        });
-    }
-    const int error = errno;
-    ::unlinkat(dir.get(), temporary.constData(), 0); // gone already after a rename
-    if (name.isEmpty())
+    // Named once complete (fsutil::NewFile): nothing is ever seen half written, nothing replaced.
+    fsutil::NewFile file;
+    int error = file.create(dir.get(), QByteArrayLiteral(".snapshot-"), 0666);
+    if (!error)
+        error = writeOut(file.fd(), data);
+    if (error) {
         saved.error = error;
+        return saved;
+    }
+    const QByteArray name = giveName(recordingPath, seconds, [&](const QByteArray& n) {
+        errno = file.publish(n);
+        return errno == 0;
+    });
+    if (name.isEmpty())
+        saved.error = errno;
     else
         done(name);
     return saved;
