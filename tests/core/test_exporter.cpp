@@ -1,6 +1,7 @@
 #include "core/exporter.h"
 
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -9,11 +10,9 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -142,24 +141,6 @@ struct Folders
         return {source(), std::vector<QByteArray>(rawNames.begin(), rawNames.end()), target()};
     }
 };
-
-// Runs `body` in a child process, as the unprivileged user when the tests run as root; its
-// result is the child's exit code (125 when the rights could not be given up).
-int inChild(const std::function<int()>& body, bool dropRights = true)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (dropRights && ::geteuid() == 0) {
-            const gid_t none[1] = {65534};
-            if (::setgroups(1, none) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(125);
-        }
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
-}
 
 } // namespace
 
@@ -404,27 +385,29 @@ private Q_SLOTS:
             target = f.destination.createRawFile("file");
             expected = ENOTDIR;
         } else {
-            // Reachable and readable for everyone, writable for its owner only (root in CI).
-            ::chmod(target.constData(), ::geteuid() == 0 ? 0755 : 0555);
+            // Reachable and readable for everyone, writable for its owner only (not "nobody").
+            ::chmod(target.constData(), 0755);
             expected = EACCES;
         }
         const QStringList before = listing(f.source());
-        const int code = inChild(
-            [&] {
-                exporter::Request request = f.request({"a.hgd", "b.hgd"});
-                request.destination = target;
-                const exporter::Report report = exporter::run(request);
-                if (kind != "not writable")
-                    return report.destinationError == expected ? 0 : 1;
-                // The first copy finds out, the rest is not tried, no manifest is written.
-                if (report.files[0].problem != Problem::Destination ||
-                    report.files[0].error != expected)
-                    return 2;
-                if (report.files[1].outcome != Outcome::NotTried || !report.manifestName.isEmpty())
-                    return 3;
-                return 0;
-            },
-            kind == "not writable");
+        const auto body = [&] {
+            exporter::Request request = f.request({"a.hgd", "b.hgd"});
+            request.destination = target;
+            const exporter::Report report = exporter::run(request);
+            if (kind != "not writable")
+                return report.destinationError == expected ? 0 : 1;
+            // The first copy finds out, the rest is not tried, no manifest is written.
+            if (report.files[0].problem != Problem::Destination ||
+                report.files[0].error != expected)
+                return 2;
+            if (report.files[1].outcome != Outcome::NotTried || !report.manifestName.isEmpty())
+                return 3;
+            return 0;
+        };
+        // The permission case as an operator: in a child that is "nobody" for good.
+        const int code = kind == "not writable" ? runAsNobody(body) : runInChild(body);
+        if (code == kCannotBecomeNobody)
+            QSKIP("needs root, to run the child as the user nobody");
         QCOMPARE(code, 0);
         if (kind == "not writable")
             QVERIFY(names(target).isEmpty());
@@ -439,29 +422,26 @@ private Q_SLOTS:
         Folders f;
         f.create({"a.hgd", "b.hgd", "c.hgd"}, {100 * 1024, 3 * kMiB, 100 * 1024});
         const QByteArray mountPoint = f.destination.createRawFolder("small");
-        const int code = inChild(
-            [&] {
-                if (::unshare(CLONE_NEWNS) != 0 ||
-                    ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
-                    return 77;
-                exporter::Request request = f.request({"a.hgd", "b.hgd", "c.hgd"});
-                request.destination = mountPoint;
-                const exporter::Report report = exporter::run(request);
-                if (report.files[0].outcome != Outcome::Copied)
-                    return 1;
-                if (report.files[1].problem != Problem::Destination ||
-                    report.files[1].error != ENOSPC)
-                    return 2;
-                if (report.files[2].outcome != Outcome::NotTried)
-                    return 3;
-                if (names(mountPoint) != QList<QByteArray>{"SHA256SUMS", "a.hgd"})
-                    return 4;
-                if (checkManifest(mountPoint, QStringLiteral("SHA256SUMS")).first != 0)
-                    return 5;
-                return 0;
-            },
-            false);
+        const int code = runInChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+                return 77;
+            exporter::Request request = f.request({"a.hgd", "b.hgd", "c.hgd"});
+            request.destination = mountPoint;
+            const exporter::Report report = exporter::run(request);
+            if (report.files[0].outcome != Outcome::Copied)
+                return 1;
+            if (report.files[1].problem != Problem::Destination || report.files[1].error != ENOSPC)
+                return 2;
+            if (report.files[2].outcome != Outcome::NotTried)
+                return 3;
+            if (names(mountPoint) != QList<QByteArray>{"SHA256SUMS", "a.hgd"})
+                return 4;
+            if (checkManifest(mountPoint, QStringLiteral("SHA256SUMS")).first != 0)
+                return 5;
+            return 0;
+        });
         if (code == 77)
             QSKIP("cannot mount a tmpfs here (needs root or user namespaces)");
         QCOMPARE(code, 0);

@@ -2,6 +2,7 @@
 #include "core/snapshot.h"
 
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QFile>
 #include <QTest>
@@ -12,10 +13,8 @@
 #include <algorithm>
 #include <csignal>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 class TestSnapshot : public QObject
@@ -124,34 +123,24 @@ void TestSnapshot::keepsRawNameBytes()
 
 namespace {
 
-// snapshot::save() of 100,000 bytes in a child process, as the user "nobody" when the tests run as
-// root (root writes anyway) and with files limited to `sizeLimit` bytes when it is not 0. Returns
-// the error the child saw (0: saved), or -1 when the child did not run as it should.
+// snapshot::save() of 100,000 bytes in a child process that is the user "nobody" (root writes
+// anyway), with files limited to `sizeLimit` bytes when it is not 0. Returns the error the child
+// saw (0: saved), kCannotBecomeNobody, or -1 when the child did not run as it should.
 int saveInChild(const QString& folder, rlim_t sizeLimit)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        const uid_t nobody = 65534;
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
-            ::_exit(255);
+    const int code = runAsNobody([&] {
         if (sizeLimit != 0) {
             // A write cut off partway, as on a full disk: the write fails instead of a signal.
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{sizeLimit, sizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(255);
+                return 254;
         }
         const snapshot::Saved saved =
             snapshot::save(folder, "/rec/a.hgd", 1, QByteArray(100000, 'x'));
-        ::_exit(saved.error == 0 ? (saved.path.isEmpty() ? 254 : 0) : std::min(saved.error, 253));
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) >= 254)
-        return -1;
-    return WEXITSTATUS(status);
+        return saved.error == 0 ? (saved.path.isEmpty() ? 254 : 0) : std::min(saved.error, 253);
+    });
+    return code == 254 ? -1 : code;
 }
 
 } // namespace
@@ -182,7 +171,10 @@ void TestSnapshot::failsWithoutPartialFile()
     QCOMPARE(::chmod(fsutil::nativePath(target).constData(), mode_t(mode)), 0);
     const QString path = missing ? folder.filePath("gone") : target;
 
-    QCOMPARE(saveInChild(path, rlim_t(sizeLimit)), error);
+    const int saved = saveInChild(path, rlim_t(sizeLimit));
+    if (saved == kCannotBecomeNobody)
+        QSKIP("needs root, to run the child as the user nobody");
+    QCOMPARE(saved, error);
     QVERIFY(!snapshot::errorText(error).isEmpty());
     QCOMPARE(::chmod(fsutil::nativePath(target).constData(), 0777), 0);
     QCOMPARE(entriesBelow(folder.path()), QSet<QString>{"pictures"});

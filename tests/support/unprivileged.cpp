@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include <grp.h>
+#include <sys/wait.h>
+
 #include <linux/capability.h>
 #include <sys/fsuid.h>
 #include <sys/syscall.h>
@@ -57,4 +60,36 @@ Unprivileged::~Unprivileged()
 bool Unprivileged::giveToUser(const char* nativePath)
 {
     return ::geteuid() != 0 || ::lchown(nativePath, kNobody, kNobody) == 0;
+}
+
+namespace {
+
+int runForked(const std::function<int()>& body, bool asNobody)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const gid_t groups[1] = {Unprivileged::kNobody};
+        if (asNobody && (::setgroups(1, groups) != 0 || ::setgid(Unprivileged::kNobody) != 0 ||
+                         ::setuid(Unprivileged::kNobody) != 0))
+            ::_exit(kCannotBecomeNobody);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+int runInChild(const std::function<int()>& body)
+{
+    return runForked(body, false);
+}
+
+int runAsNobody(const std::function<int()>& body)
+{
+    return runForked(body, true);
 }

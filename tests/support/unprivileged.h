@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <sys/types.h>
 
 // Runs the file-system calls of the calling thread with the rights of an unprivileged user while
@@ -36,3 +38,14 @@ private:
     bool m_dropped = false;
     unsigned m_effective[2] = {0, 0};
 };
+
+// Runs `body` in a forked child process and returns the child's exit code (`body`'s result, which
+// must lie in 0..254), or -1 when the child did not exit normally.
+int runInChild(const std::function<int()>& body);
+
+// The same in a child that first becomes the unprivileged user "nobody" for good (supplementary
+// groups, group and user ids), so that everything it does, on any thread, is checked as for an
+// operator. kCannotBecomeNobody when the child could not (the tests do not run as root, and so
+// cannot take another user's ids; run them as root, as CI does).
+int runAsNobody(const std::function<int()>& body);
+inline constexpr int kCannotBecomeNobody = 255;
