@@ -818,67 +818,48 @@ private Q_SLOTS:
     // Recordings that cannot be deleted, on real files through the window's own removal: a
     // read-only file, one that another process holds open (the recorder still writing it), and
     // one in a folder where the user may not delete it. Rows marked unprivileged run with an
-    // ordinary user's rights, also as root.
+    // ordinary user's rights, also as root. The user sees no message; the log (replay.files, a
+    // warning, on by default) says which file stayed and why.
     void undeletable_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("unprivileged");
-        QTest::newRow("read-only") << "read-only" << false;
-        QTest::newRow("read-only, unprivileged") << "read-only" << true;
-        QTest::newRow("held for writing by another process") << "writer" << false;
-        QTest::newRow("held for reading by another process") << "reader" << false;
-        QTest::newRow("another user's file in a shared folder") << "sticky" << true;
+        QTest::addColumn<QString>("why");
+        const QString readOnly = "read-only (no write permission bit)";
+        const QString inUse = "in use by another process (or replaced meanwhile)";
+        QTest::newRow("read-only") << "read-only" << false << readOnly;
+        QTest::newRow("read-only, unprivileged") << "read-only" << true << readOnly;
+        QTest::newRow("held for writing by another process") << "writer" << false << inUse;
+        QTest::newRow("held for reading by another process") << "reader" << false << inUse;
+        QTest::newRow("another user's file in a shared folder")
+            << "sticky" << true << "Operation not permitted";
+    }
+
+    // Clicks `button` with an ordinary user's rights when `unprivileged`; the texts of the
+    // message boxes shown meanwhile, each answered with `answer`.
+    static QStringList clickCollecting(QPushButton* button, bool unprivileged,
+                                       QMessageBox::StandardButton answer = QMessageBox::Ok)
+    {
+        std::optional<Unprivileged> guard;
+        if (unprivileged)
+            guard.emplace();
+        modal::MessageBoxCollector boxes(answer);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return boxes.texts();
+    }
+
+    static void expectDeletionLogged(const TempFolder& folder, const QString& name,
+                                     const QString& why)
+    {
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("cannot delete %1: %2").arg(folder.filePath(name), why)));
     }
 
     // "刪除本檔" on such a recording: the file stays, the date, time and path fields are emptied
     // as after any deletion, and the list, read again, still shows it.
     void deleteThisFileKeepsWhatCannotBeDeleted_data() { undeletable_data(); }
     void deleteThisFileKeepsWhatCannotBeDeleted()
-    {
-        QFETCH(QString, kind);
-        QFETCH(bool, unprivileged);
-        const QStringList files = {"260315-010000AR.hgd", "260315-020000AD.hgd"};
-        Fixture f(files, Removal::Window);
-        Replay& w = *f.window;
-        if (kind == "sticky" && ::geteuid() != 0)
-            QSKIP("needs a file owned by another user, which only root can make");
-        const std::unique_ptr<FileHolder> holder = makeUndeletable(f, files[1], kind, unprivileged);
-        w.File1->refresh();
-        w.File1->setListIndex(1);
-        f.folder.createFile("260315-999999AR.hgd"); // shows that the list is read again
-        QStringList seen;
-        {
-            std::optional<Unprivileged> guard;
-            if (unprivileged)
-                guard.emplace();
-            modal::MessageBoxCollector boxes;
-            QTest::mouseClick(w.Command1[0], Qt::LeftButton);
-            seen = boxes.texts();
-        }
-        QVERIFY(seen.isEmpty());
-        QVERIFY(QFile::exists(f.folder.filePath(files[1])));
-        QVERIFY(w.Label9[0]->text().isEmpty());
-        QVERIFY(w.Label9[1]->text().isEmpty());
-        QVERIFY(w.txtRecFile->text().isEmpty());
-        QCOMPARE(w.Label9[2]->text(), QStringLiteral("門窗感應器"));
-        QCOMPARE(f.listed(), QStringList({files[0], files[1], "260315-999999AR.hgd"}));
-        QCOMPARE(w.delBusy(), 0);
-    }
-
-    // A recording that stays is logged with its path and why (replay.files, a warning, on by
-    // default); the user sees no message.
-    void failedDeletionIsLogged_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("unprivileged");
-        QTest::addColumn<QString>("why");
-        QTest::newRow("read-only") << "read-only" << false << "read-only (no write permission bit)";
-        QTest::newRow("held by another process")
-            << "writer" << false << "in use by another process (or replaced meanwhile)";
-        QTest::newRow("another user's file in a shared folder")
-            << "sticky" << true << "Operation not permitted";
-    }
-    void failedDeletionIsLogged()
     {
         QFETCH(QString, kind);
         QFETCH(bool, unprivileged);
@@ -891,21 +872,16 @@ private Q_SLOTS:
         const std::unique_ptr<FileHolder> holder = makeUndeletable(f, files[1], kind, unprivileged);
         w.File1->refresh();
         w.File1->setListIndex(1);
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            qPrintable(
-                QStringLiteral("cannot delete %1: %2").arg(f.folder.filePath(files[1]), why)));
-        QStringList seen;
-        {
-            std::optional<Unprivileged> guard;
-            if (unprivileged)
-                guard.emplace();
-            modal::MessageBoxCollector boxes;
-            QTest::mouseClick(w.Command1[0], Qt::LeftButton);
-            seen = boxes.texts();
-        }
-        QVERIFY(seen.isEmpty());
+        f.folder.createFile("260315-999999AR.hgd"); // shows that the list is read again
+        expectDeletionLogged(f.folder, files[1], why);
+        QVERIFY(clickCollecting(w.Command1[0], unprivileged).isEmpty());
         QVERIFY(QFile::exists(f.folder.filePath(files[1])));
+        QVERIFY(w.Label9[0]->text().isEmpty());
+        QVERIFY(w.Label9[1]->text().isEmpty());
+        QVERIFY(w.txtRecFile->text().isEmpty());
+        QCOMPARE(w.Label9[2]->text(), QStringLiteral("門窗感應器"));
+        QCOMPARE(f.listed(), QStringList({files[0], files[1], "260315-999999AR.hgd"}));
+        QCOMPARE(w.delBusy(), 0);
     }
 
     // "全部刪除" where the third of five cannot be deleted: the other four go, no message is
@@ -915,6 +891,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(bool, unprivileged);
+        QFETCH(QString, why);
         const QStringList five = {"260315-010000AR.hgd", "260315-020000AR.hgd",
                                   "260315-030000AR.hgd", "260315-040000AR.hgd",
                                   "260315-050000AR.hgd"};
@@ -925,16 +902,10 @@ private Q_SLOTS:
         const std::unique_ptr<FileHolder> holder = makeUndeletable(f, five[2], kind, unprivileged);
         w.File1->refresh();
         w.File1->setListIndex(0);
-        QStringList seen;
-        {
-            std::optional<Unprivileged> guard;
-            if (unprivileged)
-                guard.emplace();
-            modal::MessageBoxCollector boxes(QMessageBox::Yes);
-            QTest::mouseClick(w.Command1[1], Qt::LeftButton);
-            seen = boxes.texts();
-        }
-        QCOMPARE(seen, QStringList{"確定刪除所有檔案??"}); // the question, no failure message
+        expectDeletionLogged(f.folder, five[2], why);
+        // The question, no failure message.
+        QCOMPARE(clickCollecting(w.Command1[1], unprivileged, QMessageBox::Yes),
+                 QStringList{"確定刪除所有檔案??"});
         QCOMPARE(f.listed(), QStringList{five[2]});
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files), QStringList{five[2]});
         QCOMPARE(w.delBusy(), 0);
