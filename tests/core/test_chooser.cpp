@@ -141,6 +141,18 @@ void TestChooser::newAddsExtension()
 // ---------------------------------------------------------------------------------------------
 // Creating folders
 
+// The folder holds what it held `before` and the folders `created`, nothing else.
+static void verifyCreated(const TempFolder& folder, const QSet<QString>& before,
+                          const QStringList& created)
+{
+    QSet<QString> expected = before;
+    for (const QString& path : created)
+        expected.insert(path);
+    QCOMPARE(entriesBelow(folder.path()), expected);
+    for (const QString& path : created)
+        QVERIFY(QFileInfo(folder.filePath(path)).isDir());
+}
+
 void TestChooser::createFolder_data()
 {
     choosercases::addCreateFolderRows();
@@ -166,12 +178,7 @@ void TestChooser::createFolder()
         made = chooser::createFolder(folder.path(), answer);
     }
     QCOMPARE(made, !refused);
-    QSet<QString> expected = before;
-    for (const QString& path : created)
-        expected.insert(path);
-    QCOMPARE(entriesBelow(folder.path()), expected);
-    for (const QString& path : created)
-        QVERIFY(QFileInfo(folder.filePath(path)).isDir());
+    verifyCreated(folder, before, created);
 }
 
 void TestChooser::createFolderThroughAPath_data()
@@ -190,12 +197,7 @@ void TestChooser::createFolderThroughAPath()
     const QSet<QString> before = entriesBelow(folder.path());
 
     QCOMPARE(chooser::createFolder(here, answer), !created.isEmpty());
-    QSet<QString> expected = before;
-    for (const QString& path : created)
-        expected.insert(path);
-    QCOMPARE(entriesBelow(folder.path()), expected);
-    for (const QString& path : created)
-        QVERIFY(QFileInfo(folder.filePath(path)).isDir());
+    verifyCreated(folder, before, created);
 }
 
 // A folder that could not be made or removed is logged with why (replay.chooser, a warning, on by
