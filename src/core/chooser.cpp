@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,11 +28,6 @@ void warnFolderNotRemoved(const QString& path, const QString& why)
 {
     qCWarning(logging::lcChooser).noquote()
         << QStringLiteral("cannot remove the folder %1: %2").arg(fsutil::displayPath(path), why);
-}
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -128,7 +122,7 @@ bool createFolder(const QString& parent, const QString& name)
         return false;
     }
     if (::mkdir(path.constData(), 0777) != 0) {
-        warnFolderNotMade(joined, errorText(errno));
+        warnFolderNotMade(joined, fsutil::systemErrorText(errno));
         return false;
     }
     return true;
@@ -157,7 +151,7 @@ bool removeEmptyFolder(const QString& path)
     // otherwise rmdir: the file system itself refuses a folder that holds anything.
     const QByteArray native = fsutil::nativePath(path);
     if (!fsutil::isUsableNativePath(native)) {
-        warnFolderNotRemoved(path, errorText(ENOENT));
+        warnFolderNotRemoved(path, fsutil::systemErrorText(ENOENT));
         return false;
     }
     if (isProcessFolder(path)) {
@@ -165,7 +159,7 @@ bool removeEmptyFolder(const QString& path)
         return false;
     }
     if (::rmdir(native.constData()) != 0) {
-        warnFolderNotRemoved(path, errorText(errno));
+        warnFolderNotRemoved(path, fsutil::systemErrorText(errno));
         return false;
     }
     return true;

@@ -6,7 +6,6 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -545,9 +544,7 @@ QString errorText(int error)
         text = QStringLiteral("系統錯誤");
         break;
     }
-    char buffer[256];
-    const char* system = ::strerror_r(error, buffer, sizeof buffer);
-    return text + QStringLiteral("（") + QString::fromLocal8Bit(system) + QStringLiteral("）");
+    return text + QStringLiteral("（") + fsutil::systemErrorText(error) + QStringLiteral("）");
 }
 
 QString reason(const FileResult& result)

@@ -27,12 +27,6 @@ namespace {
 
 using logging::lcFiles;
 
-// The system's message for an errno value.
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 using fsutil::Descriptor;
 using fsutil::DirHandle;
 
@@ -52,8 +46,9 @@ DirHandle openFolder(const QByteArray& nativeFolder)
         dir.reset();
     }
     if (!dir) {
-        qCDebug(lcFiles).noquote() << QStringLiteral("cannot open the folder %1: %2")
-                                          .arg(fsutil::displayName(nativeFolder), errorText(error));
+        qCDebug(lcFiles).noquote()
+            << QStringLiteral("cannot open the folder %1: %2")
+                   .arg(fsutil::displayName(nativeFolder), fsutil::systemErrorText(error));
     }
     return dir;
 }
@@ -149,7 +144,7 @@ void warnNoLease(const QByteArray& nativePath, dev_t device, int error)
     qCWarning(lcFiles).noquote()
         << QStringLiteral("cannot tell whether recordings are in use on the file system that holds "
                           "%1 (%2); they are deleted without that check")
-               .arg(fsutil::displayName(nativePath), errorText(error));
+               .arg(fsutil::displayName(nativePath), fsutil::systemErrorText(error));
 }
 
 fsutil::Removal removalFromErrno(int error)
@@ -518,22 +513,28 @@ Removal removeRecording(const QByteArray& nativePath, int* error)
     return unlinkName(path, why); // the descriptor's close releases the lease
 }
 
+QString systemErrorText(int error)
+{
+    char buffer[256];
+    return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
+}
+
 QString removalText(Removal removal, int error)
 {
     switch (removal) {
     case Removal::Removed:
         return QStringLiteral("removed");
     case Removal::Missing:
-        return error ? errorText(error) : QStringLiteral("no such file");
+        return error ? fsutil::systemErrorText(error) : QStringLiteral("no such file");
     case Removal::NotAFile:
         return QStringLiteral("not a regular file (a folder, FIFO, socket or device)");
     case Removal::ReadOnly:
         return QStringLiteral("read-only (no write permission bit)");
     case Removal::InUse:
-        return error ? QStringLiteral("in use (%1)").arg(errorText(error))
+        return error ? QStringLiteral("in use (%1)").arg(fsutil::systemErrorText(error))
                      : QStringLiteral("in use by another process (or replaced meanwhile)");
     case Removal::Refused:
-        return errorText(error);
+        return fsutil::systemErrorText(error);
     }
     return {};
 }

@@ -149,6 +149,10 @@ enum class Removal
 // is not usable), or 0 when the file was removed or kept by the checks above.
 [[nodiscard]] Removal removeRecording(const QByteArray& nativePath, int* error = nullptr);
 
+// The system's message for an errno value ("Permission denied"), in the locale's language. Safe
+// on any thread.
+QString systemErrorText(int error);
+
 // Why a removal failed, for a log: the system's message for `error` where a call failed,
 // otherwise the check that kept the file.
 QString removalText(Removal removal, int error);

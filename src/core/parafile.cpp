@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -312,7 +311,7 @@ ReadResult readFile(const QByteArray& name, ParaData& out, QByteArray* folderFie
 
 QString describe(const ReadResult& result)
 {
-    const QString errorText = QString::fromLocal8Bit(std::strerror(result.error));
+    const QString errorText = fsutil::systemErrorText(result.error);
     switch (result.problem) {
     case Problem::None:
         return QStringLiteral("accepted");

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -175,7 +174,7 @@ QString errorText(int error)
     case EEXIST:
         return QStringLiteral("同名的檔案太多。");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return fsutil::systemErrorText(error);
     }
 }
 
