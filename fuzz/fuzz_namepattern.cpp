@@ -5,8 +5,8 @@
 //
 // Input: one byte of flags, then the pattern's UTF-8 up to the first 0x01 byte, then the name's
 // raw bytes (any bytes, as a file name on disk may hold).
-#include "core/namepattern.h"
-#include "core/utf8.h"
+#include "core/names/namepattern.h"
+#include "core/names/utf8.h"
 #include "reference/naivematcher.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // - the entries written are always the first ones, and all 35 exactly when the read succeeds;
 // - a number entry prints back to text that reads as the same number;
 // - a prefix of the input, read as a prefix, never disagrees with the whole input.
-#include "core/parafile.h"
+#include "core/recorder/parafile.h"
 
 #include <charconv>
 #include <cstdint>

@@ -7,9 +7,9 @@
 // - the hour pattern made from any pattern does not end in the hour and "??????.hgd", or loses the
 //   day of a day pattern;
 // - a recording name built from the input's digits is not selected by its day and hour patterns.
-#include "core/fsutil.h"
-#include "core/namepattern.h"
-#include "core/recording.h"
+#include "core/files/fsutil.h"
+#include "core/names/namepattern.h"
+#include "core/recorder/recording.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "app/application.h"
 #include "common/programstate.h"
 #include "core/commandline.h"
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 #include "core/logging.h"
 #include "playback/mpvplayback.h"
 #include "replay/replay.h"

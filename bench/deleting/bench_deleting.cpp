@@ -25,7 +25,7 @@
 
 #include "common/programstate.h"
 #include "controls/filelistbox.h"
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 #include "replay/replay.h"
 
 #include <QAbstractButton>

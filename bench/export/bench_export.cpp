@@ -14,9 +14,9 @@
 
 #include "common/programstate.h"
 #include "controls/filelistbox.h"
-#include "core/exporter.h"
-#include "core/fsutil.h"
-#include "core/recording.h"
+#include "core/export/exporter.h"
+#include "core/files/fsutil.h"
+#include "core/recorder/recording.h"
 #include "replay/replay.h"
 
 #include <QAbstractButton>

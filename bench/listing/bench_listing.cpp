@@ -5,8 +5,8 @@
 //   bench_listing [--benchmark_min_time=0.5] [--benchmark_filter=...]
 
 #include "controls/filelistbox.h"
-#include "core/fsutil.h"
-#include "core/namepattern.h"
+#include "core/files/fsutil.h"
+#include "core/names/namepattern.h"
 
 #include <QApplication>
 #include <QByteArray>

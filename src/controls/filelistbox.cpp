@@ -1,7 +1,7 @@
 #include "controls/filelistbox.h"
 
 #include "controls/filelistmodel.h"
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/namepattern.h"
+#include "core/names/namepattern.h"
 
 #include <QByteArray>
 #include <QListView>

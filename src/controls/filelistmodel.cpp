@@ -1,6 +1,6 @@
 #include "controls/filelistmodel.h"
 
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/namelist.h"
+#include "core/names/namelist.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "controls/folderlistbox.h"
 
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "core/chooser.h"
 
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 #include "core/logging.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "controls/folderlistbox.h"
 #include "controls/messages.h"
 #include "core/chooser.h"
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

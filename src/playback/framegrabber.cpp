@@ -1,6 +1,6 @@
 #include "playback/framegrabber.h"
 
-#include "core/playbacklog.h"
+#include "core/playback/playbacklog.h"
 #include "playback/mpvsession.h"
 
 #include <QMetaObject>

@@ -1,10 +1,10 @@
 #include "playback/mpvplayback.h"
 
 #include "controls/messages.h"
-#include "core/fsutil.h"
-#include "core/playbacktexts.h"
-#include "core/recordingcheck.h"
-#include "core/snapshot.h"
+#include "core/files/fsutil.h"
+#include "core/playback/playbacktexts.h"
+#include "core/playback/recordingcheck.h"
+#include "core/playback/snapshot.h"
 #include "playback/framegrabber.h"
 #include "playback/transportbar.h"
 

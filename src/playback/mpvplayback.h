@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/playbackmodel.h"
-#include "core/zoomview.h"
+#include "core/playback/playbackmodel.h"
+#include "core/playback/zoomview.h"
 #include "playback/mediaplayback.h"
 #include "playback/mpvsession.h"
 

@@ -1,6 +1,6 @@
 #include "playback/mpvsession.h"
 
-#include "core/playbacklog.h"
+#include "core/playback/playbacklog.h"
 
 #include <QMetaObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/playerevents.h"
+#include "core/playback/playerevents.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "playback/transportbar.h"
 
-#include "core/playbacktexts.h"
+#include "core/playback/playbacktexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

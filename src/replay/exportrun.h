@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/exporter.h"
+#include "core/export/exporter.h"
 
 #include <QObject>
 

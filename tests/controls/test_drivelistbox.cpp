@@ -1,6 +1,6 @@
 #include "controls/drivelistbox.h"
 
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 
 #include "support/tempfolder.h"
 

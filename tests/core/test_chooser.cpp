@@ -1,6 +1,6 @@
 #include "core/chooser.h"
 
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 #include "support/choosercases.h"
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"

@@ -1,4 +1,4 @@
-#include "core/exporter.h"
+#include "core/export/exporter.h"
 
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"

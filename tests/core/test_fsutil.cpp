@@ -1,6 +1,6 @@
-#include "core/fsutil.h"
-#include "core/nametext.h"
-#include "core/utf8.h"
+#include "core/files/fsutil.h"
+#include "core/names/nametext.h"
+#include "core/names/utf8.h"
 
 #include "support/fileholder.h"
 #include "support/randomseed.h"

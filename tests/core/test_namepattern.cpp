@@ -1,5 +1,5 @@
-#include "core/fsutil.h"
-#include "core/namepattern.h"
+#include "core/files/fsutil.h"
+#include "core/names/namepattern.h"
 
 #include "reference/naivematcher.h"
 #include "support/randomseed.h"

@@ -1,4 +1,4 @@
-#include "core/newfile.h"
+#include "core/files/newfile.h"
 #include "support/tempfolder.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/parafile.h"
+#include "core/recorder/parafile.h"
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"
 

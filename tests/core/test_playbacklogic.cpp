@@ -1,5 +1,5 @@
-#include "core/playbacktexts.h"
-#include "core/recordingcheck.h"
+#include "core/playback/playbacktexts.h"
+#include "core/playback/recordingcheck.h"
 
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"

@@ -1,5 +1,5 @@
-#include "core/playbackmodel.h"
-#include "core/playbacktexts.h"
+#include "core/playback/playbackmodel.h"
+#include "core/playback/playbacktexts.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "core/recording.h"
+#include "core/recorder/recording.h"
 
 #include "support/tempfolder.h"
 

@@ -1,5 +1,5 @@
-#include "core/fsutil.h"
-#include "core/snapshot.h"
+#include "core/files/fsutil.h"
+#include "core/playback/snapshot.h"
 
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"

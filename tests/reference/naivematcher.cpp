@@ -1,6 +1,6 @@
 #include "reference/naivematcher.h"
 
-#include "core/utf8.h"
+#include "core/names/utf8.h"
 
 #include <QChar>
 

@@ -2,7 +2,7 @@
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
 #include "controls/folderlistbox.h"
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 #include "replay/replay.h"
 #include "support/fileholder.h"
 #include "support/modalhelper.h"

@@ -3,11 +3,11 @@
 #include "common/twips.h"
 #include "core/chooser.h"
 #include "core/commandline.h"
-#include "core/fsutil.h"
-#include "core/namepattern.h"
-#include "core/nametext.h"
-#include "core/parafile.h"
-#include "core/recording.h"
+#include "core/files/fsutil.h"
+#include "core/names/namepattern.h"
+#include "core/names/nametext.h"
+#include "core/recorder/parafile.h"
+#include "core/recorder/recording.h"
 #include "core/resizerule.h"
 
 #include <QString>

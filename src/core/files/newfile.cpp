@@ -1,4 +1,4 @@
-#include "core/newfile.h"
+#include "core/files/newfile.h"
 
 #include <QRandomGenerator>
 #include <QStringBuilder>

@@ -1,7 +1,7 @@
-#include "core/parafile.h"
+#include "core/recorder/parafile.h"
 
-#include "core/fsutil.h"
-#include "core/utf8.h"
+#include "core/files/fsutil.h"
+#include "core/names/utf8.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "core/recording.h"
+#include "core/recorder/recording.h"
 
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 
 namespace recording {
 

@@ -1,4 +1,4 @@
-#include "core/playbacktexts.h"
+#include "core/playback/playbacktexts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "core/playbackmodel.h"
+#include "core/playback/playbackmodel.h"
 
-#include "core/playbacklog.h"
-#include "core/playbacktexts.h"
+#include "core/playback/playbacklog.h"
+#include "core/playback/playbacktexts.h"
 
 #include <QSet>
 

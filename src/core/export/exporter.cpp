@@ -1,7 +1,7 @@
-#include "core/exporter.h"
+#include "core/export/exporter.h"
 
-#include "core/fsutil.h"
-#include "core/newfile.h"
+#include "core/files/fsutil.h"
+#include "core/files/newfile.h"
 
 #include <openssl/evp.h>
 

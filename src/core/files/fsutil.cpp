@@ -1,8 +1,8 @@
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 
 #include "core/logging.h"
-#include "core/nametext.h"
-#include "core/utf8.h"
+#include "core/names/nametext.h"
+#include "core/names/utf8.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/uniquehandle.h"
+#include "core/files/uniquehandle.h"
 
 #include <QByteArray>
 

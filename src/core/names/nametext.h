@@ -4,7 +4,7 @@
 // sorting. Shared by the pattern matcher and the directory listings; not part of the core's
 // interface.
 
-#include "core/namelist.h"
+#include "core/names/namelist.h"
 
 #include <QStringView>
 

@@ -1,4 +1,4 @@
-#include "core/zoomview.h"
+#include "core/playback/zoomview.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "core/nametext.h"
+#include "core/names/nametext.h"
 
-#include "core/utf8.h"
+#include "core/names/utf8.h"
 
 #include <QChar>
 #include <QtEndian>

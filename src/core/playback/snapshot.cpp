@@ -1,8 +1,8 @@
-#include "core/snapshot.h"
+#include "core/playback/snapshot.h"
 
-#include "core/fsutil.h"
-#include "core/newfile.h"
-#include "core/recording.h"
+#include "core/files/fsutil.h"
+#include "core/files/newfile.h"
+#include "core/recorder/recording.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,3 +1,3 @@
-#include "core/playbacklog.h"
+#include "core/playback/playbacklog.h"
 
 Q_LOGGING_CATEGORY(lcMpv, "replay.mpv", QtWarningMsg)

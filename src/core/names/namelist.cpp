@@ -1,4 +1,4 @@
-#include "core/namelist.h"
+#include "core/names/namelist.h"
 
 std::vector<QByteArray> NameList::toVector() const
 {

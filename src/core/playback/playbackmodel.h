@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/playerevents.h"
-#include "core/recordingcheck.h"
+#include "core/playback/playerevents.h"
+#include "core/playback/recordingcheck.h"
 
 #include <QByteArray>
 #include <QString>

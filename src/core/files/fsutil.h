@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/namelist.h"
-#include "core/namepattern.h"
-#include "core/uniquehandle.h"
+#include "core/files/uniquehandle.h"
+#include "core/names/namelist.h"
+#include "core/names/namepattern.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
-#include "core/namepattern.h"
+#include "core/names/namepattern.h"
 
-#include "core/nametext.h"
-#include "core/utf8.h"
+#include "core/names/nametext.h"
+#include "core/names/utf8.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "core/recordingcheck.h"
+#include "core/playback/recordingcheck.h"
 
-#include "core/fsutil.h"
+#include "core/files/fsutil.h"
 
 #include <cerrno>
 #include <fcntl.h>
