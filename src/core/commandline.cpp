@@ -1,5 +1,8 @@
 #include "core/commandline.h"
 
+#include "core/export/verify.h"
+#include "core/files/fsutil.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,6 +30,18 @@ const QCommandLineOption& versionOption()
     return option;
 }
 
+const QCommandLineOption& verifyOption()
+{
+    static const QCommandLineOption option(
+        QStringList{QStringLiteral("verify")},
+        QStringLiteral("重新讀取匯出資料夾中 SHA256SUMS 列出的每個檔案並逐一核對，"
+                       "全部相符時結束代碼為 0。\n"
+                       "Check every file listed in an export folder's SHA256SUMS; exit status 0 "
+                       "only when all match."),
+        QStringLiteral("folder"));
+    return option;
+}
+
 void describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(
@@ -34,6 +49,7 @@ void describe(QCommandLineParser& parser)
                        "Viewer for the event recordings of a door-security recorder."));
     parser.addOption(helpOption());
     parser.addOption(versionOption());
+    parser.addOption(verifyOption());
     // An ASCII name: Qt lines the descriptions up by counting characters, not columns.
     parser.addPositionalArgument(
         QStringLiteral("file.vxp"),
@@ -72,6 +88,7 @@ bool answeredWithoutDisplay(const QStringList& arguments)
     switch (parse(arguments, QString()).action) {
     case Action::ShowHelp:
     case Action::ShowVersion:
+    case Action::Verify:
         return true;
     case Action::UsageError:
         return std::none_of(arguments.begin() + std::min<qsizetype>(1, arguments.size()),
@@ -101,6 +118,20 @@ Request parse(const QStringList& arguments, const QString& currentFolder)
         return request;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(verifyOption())) {
+        const QString folder = parser.value(verifyOption());
+        if (!files.isEmpty() || folder.isEmpty()) {
+            request.action = Action::UsageError;
+            request.error = folder.isEmpty()
+                                ? QStringLiteral("資料夾名稱是空的。 The folder name is empty.")
+                                : QStringLiteral("--verify 不能與參數檔同時指定。 "
+                                                 "--verify cannot be given with a parameter file.");
+            return request;
+        }
+        request.action = Action::Verify;
+        request.verifyFolder = absolutePath(folder, currentFolder);
+        return request;
+    }
     if (files.size() > 1) {
         request.action = Action::UsageError;
         request.error =
@@ -166,6 +197,13 @@ int answer(const Request& request)
     case Action::ShowVersion:
         print(stdout, versionText());
         return 0;
+    case Action::Verify: {
+        const verify::Result result = verify::run(fsutil::nativePath(request.verifyFolder));
+        const QByteArray text = verify::report(result);
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        std::fflush(stdout);
+        return verify::exitCode(result);
+    }
     case Action::UsageError:
         print(stderr, usageErrorText(request.error));
         return kUsageExitCode;

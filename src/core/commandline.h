@@ -7,7 +7,7 @@
 
 // The program's command line:
 //
-//   replay [-h | --help] [-v | --version] [FILE.vxp]
+//   replay [-h | --help] [-v | --version] [--verify FOLDER] [FILE.vxp]
 //
 // Without a file the program starts by asking for a parameter file in the chooser; with one it
 // loads that file instead. What to do is decided from the arguments alone, before any window
@@ -19,6 +19,8 @@ enum class Action
     Run,         // start the window, with parameterFile when one was named
     ShowHelp,    // print the usage to standard output, exit 0
     ShowVersion, // print the name and version to standard output, exit 0
+    Verify,      // check an export folder against its manifests, print a line per file, exit 0
+                 // when every listed file is as listed, 1 otherwise
     UsageError,  // print the error and the usage to standard error, exit 2
 };
 
@@ -27,6 +29,8 @@ struct Request
     Action action = Action::Run;
     // Run: the parameter file named on the command line, as an absolute path.
     std::optional<QString> parameterFile;
+    // Verify: the export folder, as an absolute path.
+    QString verifyFolder;
     // UsageError: what was wrong, one line.
     QString error;
 };
@@ -55,8 +59,8 @@ QString helpText();
 QString versionText();
 QString usageErrorText(const QString& error);
 
-// Prints what `request` asks for (help, version or a usage error) to standard output or standard
-// error and returns the program's exit status. Not for Action::Run.
+// Prints what `request` asks for (help, version, a verification or a usage error) to standard
+// output or standard error and returns the program's exit status. Not for Action::Run.
 int answer(const Request& request);
 
 } // namespace commandline

@@ -50,6 +50,12 @@ private Q_SLOTS:
             << QStringList{"--help=yes"} << Action::UsageError << none;
         QTest::newRow("two files") << QStringList{"a.vxp", "b.vxp"} << Action::UsageError << none;
         QTest::newRow("empty name") << QStringList{""} << Action::UsageError << none;
+        QTest::newRow("verify with a file")
+            << QStringList{"--verify", "out", "a.vxp"} << Action::UsageError << none;
+        QTest::newRow("verify without a folder")
+            << QStringList{"--verify"} << Action::UsageError << none;
+        QTest::newRow("verify an empty name")
+            << QStringList{"--verify", ""} << Action::UsageError << none;
     }
     void parse()
     {
@@ -61,6 +67,29 @@ private Q_SLOTS:
         QCOMPARE(request.parameterFile.has_value(), !file.isEmpty());
         QCOMPARE(request.parameterFile.value_or(QString()), file);
         QCOMPARE(request.error.isEmpty(), action != Action::UsageError);
+    }
+
+    // --verify takes a folder, relative to the current one, and needs no display.
+    void verifyFolder_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("relative") << QStringList{"--verify", "export"}
+                                  << QString(kCurrent + "/export");
+        QTest::newRow("with =") << QStringList{"--verify=/media/usb/案件"}
+                                << QString("/media/usb/案件");
+        QTest::newRow("trailing separator")
+            << QStringList{"--verify", "/media/usb/"} << QString("/media/usb/");
+    }
+    void verifyFolder()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, folder);
+        const commandline::Request request = commandline::parse(commandLine(arguments), kCurrent);
+        QCOMPARE(request.action, Action::Verify);
+        QCOMPARE(request.verifyFolder, folder);
+        QVERIFY(!request.parameterFile.has_value());
+        QVERIFY(commandline::answeredWithoutDisplay(commandLine(arguments)));
     }
 
     // A relative name is taken from the current folder; only parts that never change which file

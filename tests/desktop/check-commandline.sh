@@ -33,6 +33,22 @@ for opt in --version -v; do
     [ "$(cat "$work/out")" = "Replay $version" ] || fail "$opt prints '$(cat "$work/out")'"
 done
 
+# --verify re-reads an export folder against its manifest, without a display.
+mkdir "$work/export"
+printf 'first' >"$work/export/a.hgd"
+printf 'second' >"$work/export/b.hgd"
+(cd "$work/export" && sha256sum a.hgd b.hgd >SHA256SUMS)
+run --verify "$work/export"
+[ "$rc" = 0 ] || fail "--verify of a fresh export exits $rc"
+grep -qx "a.hgd: OK" "$work/out" || fail "--verify: no 'a.hgd: OK' in '$(cat "$work/out")'"
+printf 'Second' >"$work/export/b.hgd"
+printf 'extra' >"$work/export/c.hgd"
+run --verify "$work/export"
+[ "$rc" = 1 ] || fail "--verify of a changed file exits $rc"
+grep -qx "b.hgd: 已變更" "$work/out" || fail "--verify does not name the changed file"
+grep -qx "c.hgd: 未列出" "$work/out" || fail "--verify does not name the extra file"
+grep -q "用法" "$work/help" && grep -qF -- "--verify" "$work/help" || fail "--verify not in the help"
+
 # Wrong command lines. The last one holds a Qt option, so it is read after the offscreen platform
 # has started; it too ends before any window.
 check_usage_error() { # check_usage_error WHAT ARGS...

@@ -1,9 +1,8 @@
 #include "core/export/exporter.h"
 
+#include "core/export/sha256.h"
 #include "core/files/fsutil.h"
 #include "core/files/newfile.h"
-
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <memory>
@@ -18,38 +17,6 @@ namespace exporter {
 namespace {
 
 using fsutil::Descriptor;
-
-// SHA-256 by OpenSSL's libcrypto, which uses the processor's SHA instructions where it has them:
-// on the machines measured about ten times as fast as QCryptographicHash (and five times as fast
-// as coreutils' sha256sum), which would otherwise take most of an export's time.
-class Sha256
-{
-public:
-    Sha256() : m_context(EVP_MD_CTX_new())
-    {
-        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
-            qFatal("SHA-256 is not available");
-    }
-    ~Sha256() { EVP_MD_CTX_free(m_context); }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-
-    void addData(QByteArrayView bytes)
-    {
-        EVP_DigestUpdate(m_context, bytes.data(), static_cast<size_t>(bytes.size()));
-    }
-    // The hash as lower-case hex; once only.
-    QByteArray hexResult()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(m_context, digest, &length);
-        return QByteArray(reinterpret_cast<const char*>(digest), length).toHex();
-    }
-
-private:
-    EVP_MD_CTX* m_context;
-};
 
 // One block read, hashed and written at a time.
 constexpr qint64 kBlockSize = qint64(1) << 20;
