@@ -118,6 +118,7 @@ run "a quoted include that names no layer" \
     controls/l.cpp '#include "l.h"' \
     controls/l.h ''
 
+# shellcheck disable=SC2016 # the backticks are the table's own
 run "the table lets a layer link one below it" \
     "@DOC@: the layer controls links replay, which is not above it" \
     '/^| `replay_controls`/s/| core, Qt Widgets |/| core, replay, Qt Widgets |/' \
@@ -128,6 +129,12 @@ run "the table lets a room include one below it" \
     "@DOC@: the room names includes files, which is not above it" \
     '/^| names /s/| — |$/| files |/' \
     core/names/a.h '' \
+    core/files/b.h ''
+
+run "the rooms table is gone" \
+    "@DOC@: no rooms table (| room | folder | holds | includes |)" \
+    '/^| room | folder | holds | includes |$/d' \
+    core/names/a.h '#include "core/files/b.h"' \
     core/files/b.h ''
 
 ((failures == 0)) || exit 1

@@ -13,8 +13,8 @@
 #   backticks in the paragraph before the table that "every room" may use (core/logging.h). A
 #   file belongs to the room with the longest folder holding it (the root's folder holds all).
 #
-# A table that names a layer or room below its own row, or a name that is neither, is an error of
-# the table. A source outside every layer's folder is an error too; main.cpp at the top may
+# A missing table, or one that names a layer or room below its own row or a name that is neither,
+# is an error of the document. A source outside every layer's folder is an error too; main.cpp may
 # include anything. A quoted include names its path from SRC_DIR (generated *.moc files aside).
 #
 # Prints every violation as "path:line: …" and exits 1 when there is one; 0 otherwise; 2 on bad
@@ -39,8 +39,11 @@ sources() {
         printf 'FILE\t%s\n' "${f#"$src"/}"
     done
     if ((${#files[@]} > 0)); then
-        (cd "$src" && grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' \
-            "${files[@]#"$src"/}" || true)
+        (
+            cd "$src"
+            grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "${files[@]#"$src"/}" ||
+                true # no include at all
+        )
     fi
 }
 
@@ -141,6 +144,7 @@ FNR == NR {
 function resolve(    i, j, k, n, text, items, name, dep, changed, layer) {
     resolved = 1
     if (layerCount == 0) tableError("no layer table (| layer (target) | folder | … | links | …)")
+    if (roomCount == 0) tableError("no rooms table (| room | folder | holds | includes |)")
     for (i = 1; i <= layerCount; ++i) {
         text = linksText[i]
         gsub(/\([^)]*\)/, "", text)
