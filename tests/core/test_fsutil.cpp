@@ -3,6 +3,7 @@
 #include "core/names/utf8.h"
 
 #include "support/fileholder.h"
+#include "support/lettercases.h"
 #include "support/randomseed.h"
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"
@@ -529,50 +530,25 @@ void TestFsutil::subfolders()
     QVERIFY(fsutil::listSubfolders(folder.filePath("missing")).isEmpty());
 }
 
-// The file that a name accepted by the existence test stands for: the exact name first,
-// otherwise the first match in another letter case, in listing order ("" for none).
+// A name in another letter case: what the existence test says, and the file the name stands for
+// (the table is shared with start-up and "刪除本檔", tests/support/lettercases.h).
 void TestFsutil::matchingFile_data()
 {
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("expected");
-    const QStringList one{"valid.vxp"};
-    const QStringList two{"valid.vxp", "Valid.vxp"};
-    QTest::newRow("exact") << one << "valid.vxp"
-                           << "valid.vxp";
-    QTest::newRow("other case") << one << "VALID.VXP"
-                                << "valid.vxp";
-    QTest::newRow("two differing in case, exact") << two << "valid.vxp"
-                                                  << "valid.vxp";
-    QTest::newRow("two differing in case, exact other") << two << "Valid.vxp"
-                                                        << "Valid.vxp";
-    QTest::newRow("two differing in case, third case: first listed") << two << "VALID.VXP"
-                                                                     << "Valid.vxp";
-    QTest::newRow("none") << one << "other.vxp"
-                          << "";
-    QTest::newRow("wildcard is no pattern here") << one << "*.vxp"
-                                                 << "";
-    QTest::newRow("question mark is no pattern here") << one << "vali?.vxp"
-                                                      << "";
-    QTest::newRow("file named with a star") << QStringList{"a*.vxp", "ab.vxp"} << "a*.vxp"
-                                            << "a*.vxp";
-    QTest::newRow("hidden in other case") << QStringList{".valid.vxp"} << ".VALID.vxp"
-                                          << "";
-    QTest::newRow("a folder in other case") << QStringList{"dir.vxp/x"} << "DIR.vxp"
-                                            << "";
-    QTest::newRow("empty name") << one << ""
-                                << "";
+    lettercases::addRows();
 }
 
 void TestFsutil::matchingFile()
 {
     QFETCH(QStringList, files);
-    QFETCH(QString, name);
-    QFETCH(QString, expected);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, matched);
     TempFolder folder;
     folder.createFiles(files);
-    const QByteArray found = fsutil::matchingFile(fsutil::joinPath(folder.path(), name));
-    QCOMPARE(found, expected.isEmpty() ? QByteArray() : native(folder.filePath(expected)));
+    const QString joined = fsutil::joinPath(folder.path(), typed);
+    QCOMPARE(fsutil::anyOrdinaryFileMatches(joined), accepted);
+    QCOMPARE(fsutil::matchingFile(joined),
+             matched.isEmpty() ? QByteArray() : native(folder.filePath(matched)));
 }
 
 // The one removal of a recording: read-only and in-use files stay, whoever runs the program;

@@ -1,4 +1,5 @@
 #include "playback/mpvplayback.h"
+#include "playback/mpvsession.h"
 #include "playback/transportbar.h"
 
 #include "playbackfixture.h"
@@ -6,7 +7,6 @@
 #include "support/unprivileged.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +64,30 @@ private:
         s_previous(type, context, text);
     }
     static inline QtMessageHandler s_previous = nullptr;
+};
+
+// How far the files played through: the furthest position the player reports from now until the
+// area raises its next end (reports of a file are its own state, as the player goes through it).
+class PositionBeforeEnd
+{
+public:
+    explicit PositionBeforeEnd(Area& area) : m_area(area), m_ends(area.ended.count())
+    {
+        auto* session = area.widget.findChild<MpvSession*>();
+        if (!session)
+            qFatal("the playback area has no player session");
+        QObject::connect(session, &MpvSession::positionChanged, &m_receiver, [this](double s) {
+            if (m_area.ended.count() == m_ends)
+                m_furthest = std::max(m_furthest, s);
+        });
+    }
+    double furthest() const { return m_furthest; }
+
+private:
+    Area& m_area;
+    const qsizetype m_ends;
+    double m_furthest = 0;
+    QObject m_receiver;
 };
 
 } // namespace
@@ -140,20 +164,23 @@ void TestMpvPlayback::playsEachContainerToItsEndOnce()
     const QByteArray path = copyClip(folder, clip, QStringLiteral("260315-093012AR.hgd"));
 
     Area area;
-    QElapsedTimer clock;
-    clock.start();
+    const PositionBeforeEnd played(area);
     area.open(path);
 
     QVERIFY(area.frames.wait(kWaitMs));
     QVERIFY2(litShare(area.widget.frame()) > 0.5, "the picture stays black");
     QVERIFY(area.widget.message().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(area.widget.isPlaying(), kWaitMs);
+    QCOMPARE(area.widget.playerProperty("speed"), 1.0);
+    QCOMPARE(area.widget.transportBar()->speedText(), QStringLiteral("x1"));
     QTRY_VERIFY_WITH_TIMEOUT(
         area.widget.transportBar()->timeText().endsWith(QStringLiteral(" / ") + total), kWaitMs);
 
     QTRY_COMPARE_WITH_TIMEOUT(area.ended.count(), 1, kWaitMs);
-    // A two-second clip cannot have played to its end sooner at normal speed.
-    QVERIFY2(clock.elapsed() > 1500, qPrintable(QString::number(clock.elapsed())));
+    // The end came once the player had gone through the two-second clip, not sooner. (The last
+    // picture's position is not reported before the end: the last but one is, 1.92 s at 25
+    // pictures a second, 1.6 s for the 4K clip's five.)
+    QVERIFY2(played.furthest() > 1.5, qPrintable(QString::number(played.furthest())));
     QTest::qWait(500);
     QCOMPARE(area.ended.count(), 1);
     QVERIFY(!area.widget.isPlaying());
@@ -166,8 +193,7 @@ void TestMpvPlayback::speed_data()
     QTest::newRow("picked while the file plays") << false;
 }
 
-// An 8-second clip at x16 takes half a second; anything under 4 s shows the speed applied, with
-// plenty of room for a slow machine.
+// The speed picked is the player's own, for the file open and for the next one too.
 void TestMpvPlayback::speed()
 {
     QFETCH(bool, beforeOpening);
@@ -184,17 +210,20 @@ void TestMpvPlayback::speed()
     QVERIFY(area.frames.wait(kWaitMs));
     if (!beforeOpening)
         area.widget.PlaySpeed(16);
-    QElapsedTimer clock;
-    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(area.widget.playerProperty("speed"), 16.0, kWaitMs);
+    QCOMPARE(area.widget.transportBar()->speedText(), QStringLiteral("x16"));
     QTRY_COMPARE_WITH_TIMEOUT(area.ended.count(), 1, kWaitMs);
-    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(area.widget.transportBar()->speedText(), QStringLiteral("x16"));
 
     // The next file plays at the speed picked, without it being set again.
+    area.frames.clear();
     area.open(second);
-    clock.start();
+    QVERIFY(area.frames.wait(kWaitMs));
+    QVERIFY(area.widget.isPlaying());
+    QCOMPARE(area.widget.playerProperty("speed"), 16.0);
+    QCOMPARE(area.widget.transportBar()->speedText(), QStringLiteral("x16"));
     QTRY_COMPARE_WITH_TIMEOUT(area.ended.count(), 2, kWaitMs);
-    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(area.widget.playerProperty("speed"), 16.0);
 }
 
 void TestMpvPlayback::unplayableFile_data()
@@ -455,11 +484,10 @@ void TestMpvPlayback::replacedFileRaisesNoEnd()
     area.open(first);
     QVERIFY(area.frames.wait(kWaitMs));
     area.open(second);
-    QElapsedTimer clock;
-    clock.start();
+    const PositionBeforeEnd played(area);
     QTRY_COMPARE_WITH_TIMEOUT(area.ended.count(), 1, kWaitMs);
-    // The one end is the second file's, which plays for its full two seconds.
-    QVERIFY2(clock.elapsed() > 1500, qPrintable(QString::number(clock.elapsed())));
+    // The one end is the second file's, which the player went through first.
+    QVERIFY2(played.furthest() > 1.5, qPrintable(QString::number(played.furthest())));
     QTest::qWait(500);
     QCOMPARE(area.ended.count(), 1);
 }

@@ -5,6 +5,7 @@
 #include "core/files/fsutil.h"
 #include "replay/replay.h"
 #include "support/fileholder.h"
+#include "support/lettercases.h"
 #include "support/modalhelper.h"
 #include "support/recordingplayback.h"
 #include "support/tempfolder.h"
@@ -911,41 +912,30 @@ private Q_SLOTS:
         QCOMPARE(w.delBusy(), 0);
     }
 
-    // A path field naming the recording in another letter case deletes the file that the
-    // existence test matched: the exact name first, otherwise the first in listing order.
-    void deleteThisFileInAnotherCase_data()
-    {
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QStringList>("left");
-        QTest::newRow("exact") << QStringList{"260315-010000ar.hgd"} << "260315-010000ar.hgd"
-                               << QStringList();
-        QTest::newRow("other case")
-            << QStringList{"260315-010000ar.hgd"} << "260315-010000AR.HGD" << QStringList();
-        QTest::newRow("two differing in case, exact")
-            << QStringList{"260315-010000AR.hgd", "260315-010000ar.hgd"} << "260315-010000ar.hgd"
-            << QStringList{"260315-010000AR.hgd"};
-        QTest::newRow("two differing in case, third case: the first listed")
-            << QStringList{"260315-010000AR.hgd", "260315-010000ar.hgd"} << "260315-010000Ar.HGD"
-            << QStringList{"260315-010000ar.hgd"};
-        QTest::newRow("none") << QStringList{"260315-010000ar.hgd"} << "260315-020000AR.hgd"
-                              << QStringList{"260315-010000ar.hgd"};
-        QTest::newRow("the extension in capitals")
-            << QStringList{"260315-093012AR.hgd"} << "260315-093012AR.HGD" << QStringList();
-    }
+    // A path field edited to name a file in another letter case deletes the file that the name
+    // stands for, and nothing else: not the recording open before, not a file the name matches
+    // only as a pattern.
+    void deleteThisFileInAnotherCase_data() { lettercases::addRows(); }
     void deleteThisFileInAnotherCase()
     {
         QFETCH(QStringList, files);
         QFETCH(QString, typed);
-        QFETCH(QStringList, left);
+        QFETCH(QString, matched);
+        const QString opened = QStringLiteral("260315-000000AR.hgd");
         Fixture f(files, Removal::Window);
-        f.folder.createFile("260315-000000AR.hgd");
+        f.folder.createFile(opened);
         Replay& w = *f.window;
         w.File1->refresh();
-        w.File1->setListIndex(0);
+        const int index = f.listed().indexOf(opened);
+        QVERIFY(index >= 0);
+        w.File1->setListIndex(index);
+        QCOMPARE(f.playback->openFile, QFile::encodeName(f.folder.filePath(opened)));
+        QSet<QString> left = entriesBelow(f.folder.path());
+        left.remove(matched);
         w.txtRecFile->setText(f.folder.filePath(typed));
         QTest::mouseClick(w.Command1[0], Qt::LeftButton);
-        QCOMPARE(f.listed(), QStringList{"260315-000000AR.hgd"} + left);
+        QCOMPARE(entriesBelow(f.folder.path()), left);
+        QCOMPARE(w.delBusy(), 0);
     }
 
     // The user picking another date while the loop runs does not change what is deleted.

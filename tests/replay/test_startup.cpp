@@ -6,6 +6,8 @@
 #include "core/recorder/parafile.h"
 #include "file_select/file_select3.h"
 #include "replay/replay.h"
+#include "support/choosercases.h"
+#include "support/lettercases.h"
 #include "support/modalhelper.h"
 #include "support/recordingplayback.h"
 #include "support/tempfolder.h"
@@ -275,32 +277,16 @@ private Q_SLOTS:
         QCOMPARE(f.state.para_data[0].toString(), QStringLiteral("1"));
     }
 
-    // The chooser accepts a name in any letter case; loading reads the file that its existence
-    // test matched (the exact name first, otherwise the first match in listing order), and the
-    // caption shows the path as chosen.
-    void parameterFileInAnotherCase_data()
-    {
-        QTest::addColumn<QStringList>("files"); // each names its own recording folder
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("loaded"); // "" when nothing loads
-        const QStringList one{"valid.vxp"};
-        const QStringList two{"valid.vxp", "Valid.vxp"};
-        QTest::newRow("exact") << one << "valid.vxp"
-                               << "valid.vxp";
-        QTest::newRow("other case") << one << "VALID.VXP"
-                                    << "valid.vxp";
-        QTest::newRow("two differing in case, exact") << two << "valid.vxp"
-                                                      << "valid.vxp";
-        QTest::newRow("two differing in case, third case: the first listed") << two << "VALID.VXP"
-                                                                             << "Valid.vxp";
-        QTest::newRow("none") << one << "other.vxp"
-                              << "";
-    }
+    // The chooser takes a name in any letter case (its existence test); loading reads the file
+    // that the name stands for, and the caption shows the path as chosen. Every file names a
+    // recording folder of its own, so the folder opened tells which file was read.
+    void parameterFileInAnotherCase_data() { lettercases::addRows(); }
     void parameterFileInAnotherCase()
     {
         QFETCH(QStringList, files);
         QFETCH(QString, typed);
-        QFETCH(QString, loaded);
+        QFETCH(bool, accepted);
+        QFETCH(QString, matched);
         Fixture f;
         for (const QString& name : files) {
             f.folder.createFolder("for-" + name);
@@ -309,16 +295,25 @@ private Q_SLOTS:
         modal::MessageBoxCollector boxes;
         inChooser(Chooser::Pick, typed);
         f.window->Command3_Click();
-        if (loaded.isEmpty()) {
+        if (!accepted) {
             // Refused by the chooser itself: nothing is loaded.
             QCOMPARE(f.state.sel_info[selinfo::kCode], selinfo::kOpenMode);
             QCOMPARE(f.window->windowTitle(), kDesign);
-            QCOMPARE(boxes.texts(), QStringList{"選擇或輸入參數檔案名稱不存在"});
+            QCOMPARE(boxes.texts(),
+                     QStringList{typed.isEmpty() ? choosercases::kNoName : choosercases::kMissing});
             return;
         }
-        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath(typed));
+        QCOMPARE(f.state.sel_info[selinfo::kFile], f.folder.filePath(typed));
+        if (matched.isEmpty()) {
+            // Taken by the chooser, but the name stands for no file: nothing can be read.
+            QCOMPARE(boxes.texts(), QStringList{kMessage});
+            QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath(typed) + kSuffix);
+            QCOMPARE(f.window->Dir1->path(), f.folder.path());
+            return;
+        }
         QVERIFY(boxes.texts().isEmpty());
-        QCOMPARE(f.window->Dir1->path(), f.folder.filePath("for-" + loaded));
+        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath(typed));
+        QCOMPARE(f.window->Dir1->path(), f.folder.filePath("for-" + matched));
     }
 
     // A parameter file that the user may not read: message, caption with the suffix, lists
@@ -483,21 +478,6 @@ private Q_SLOTS:
                  kLoaded + folder.path() + QStringLiteral("/\uFFFD\uFFFD-start/cfg.vxp"));
         QCOMPARE(fsutil::nativePath(w.File1->path()), start);
         QCOMPARE(listed(w), QStringList{"260315-093012AR.hgd"});
-    }
-
-    // A chooser result holding a wildcard pattern passes the chooser's existence test but opens
-    // no file here.
-    void wildcardResult()
-    {
-        Fixture f;
-        f.folder.createFile("cfg.vxp", parameterFile(f.records));
-        modal::MessageBoxCollector boxes;
-        inChooser(Chooser::Pick, "*.vxp");
-        f.window->Command3_Click();
-        QCOMPARE(f.state.sel_info[selinfo::kFile], f.folder.filePath("*.vxp"));
-        QCOMPARE(f.window->windowTitle(), kLoaded + f.folder.filePath("*.vxp") + kSuffix);
-        QCOMPARE(boxes.texts(), QStringList{kMessage});
-        QCOMPARE(f.window->Dir1->path(), f.folder.path());
     }
 
     // The caption shows the path exactly, also characters Qt would otherwise take as its own.

@@ -1,4 +1,3 @@
-#include "core/playback/playbacktexts.h"
 #include "core/playback/recordingcheck.h"
 
 #include "support/tempfolder.h"
@@ -7,24 +6,22 @@
 #include <QFile>
 #include <QTest>
 
-#include <limits>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(RecordingProblem)
 
-class TestPlaybackLogic : public QObject
+// The check of a recording before it is handed to the player: what each kind of path is refused
+// for, looked at with an ordinary user's rights.
+class TestRecordingCheck : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void checkRecording_data();
     void checkRecording();
-    void clockText_data();
-    void clockText();
 };
 
-void TestPlaybackLogic::checkRecording_data()
+void TestRecordingCheck::checkRecording_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<RecordingProblem>("expected");
@@ -43,7 +40,7 @@ void TestPlaybackLogic::checkRecording_data()
     QTest::newRow("empty path") << "empty-path" << RecordingProblem::Missing;
 }
 
-void TestPlaybackLogic::checkRecording()
+void TestRecordingCheck::checkRecording()
 {
     QFETCH(QString, kind);
     QFETCH(RecordingProblem, expected);
@@ -84,30 +81,5 @@ void TestPlaybackLogic::checkRecording()
     QCOMPARE(recordingcheck::checkRecording(path), expected);
 }
 
-void TestPlaybackLogic::clockText_data()
-{
-    QTest::addColumn<double>("seconds");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("zero") << 0.0 << "0:00";
-    QTest::newRow("just under a second") << 0.999 << "0:00";
-    QTest::newRow("59.9 s") << 59.9 << "0:59";
-    QTest::newRow("one minute") << 60.0 << "1:00";
-    QTest::newRow("20 minutes 5 s") << 1205.0 << "20:05";
-    QTest::newRow("one hour") << 3600.0 << "1:00:00";
-    QTest::newRow("hours, minutes, seconds") << 3723.0 << "1:02:03";
-    QTest::newRow("negative") << -3.0 << "0:00";
-    QTest::newRow("unknown") << std::numeric_limits<double>::quiet_NaN() << "0:00";
-    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "0:00";
-    QTest::newRow("absurdly large") << 1e300 << "277777:46:40";
-}
-
-void TestPlaybackLogic::clockText()
-{
-    QFETCH(double, seconds);
-    QFETCH(QString, expected);
-    QCOMPARE(playbacktexts::clockText(seconds), expected);
-}
-
-QTEST_GUILESS_MAIN(TestPlaybackLogic)
-#include "test_playbacklogic.moc"
+QTEST_GUILESS_MAIN(TestRecordingCheck)
+#include "test_recordingcheck.moc"

@@ -11,7 +11,7 @@
 
 // The main window with the real playback area: what the area does in full screen leaves the
 // window exactly as it was.
-class TestPlaybackArea : public QObject
+class TestWindowFullScreen : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -33,7 +33,7 @@ struct ResizeCounter : QObject
 
 } // namespace
 
-void TestPlaybackArea::fullScreenLeavesTheWindowAsItWas()
+void TestWindowFullScreen::fullScreenLeavesTheWindowAsItWas()
 {
     std::setlocale(LC_NUMERIC, "C"); // the player starts in no other
     TempFolder folder;
@@ -86,5 +86,5 @@ void TestPlaybackArea::fullScreenLeavesTheWindowAsItWas()
     QDir::setCurrent(previous);
 }
 
-QTEST_MAIN(TestPlaybackArea)
-#include "test_playbackarea.moc"
+QTEST_MAIN(TestWindowFullScreen)
+#include "test_windowfullscreen.moc"
