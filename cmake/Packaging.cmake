@@ -6,6 +6,9 @@
 # them), the Chinese texts of Qt's standard buttons come from Qt's translations, and the interface
 # needs a font with Traditional Chinese characters. Menus, icon caches and the MIME database are
 # updated by the triggers of the packages that own them, so the package has no maintainer scripts.
+#
+# Every install also gets the copyright file that Debian wants in share/doc/replay, in the
+# machine-readable format (cmake/debian/copyright).
 set(REPLAY_PACKAGE_MAINTAINER "Replay developers <maintainers@replayviewer.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
@@ -32,3 +35,5 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk")
 
 include(CPack)
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/replay)
