@@ -7,8 +7,9 @@
 # needs a font with Traditional Chinese characters. Menus, icon caches and the MIME database are
 # updated by the triggers of the packages that own them, so the package has no maintainer scripts.
 #
-# Every install also gets the copyright file that Debian wants in share/doc/replay, in the
-# machine-readable format (cmake/debian/copyright).
+# Every install also gets the two files that Debian wants in share/doc/replay: the copyright, in
+# the machine-readable format (cmake/debian/copyright), and changelog.gz, converted from
+# CHANGELOG.md by cmake/debian/changelog.sh.
 set(REPLAY_PACKAGE_MAINTAINER "Replay developers <maintainers@replayviewer.org>"
     CACHE STRING "Maintainer field of the Debian package")
 
@@ -36,4 +37,12 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk")
 
 include(CPack)
 
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/replay)
+add_custom_command(
+    OUTPUT changelog.gz
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/debian/changelog.sh ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+            replay ${REPLAY_PACKAGE_MAINTAINER} ${CMAKE_BINARY_DIR}/changelog.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_LIST_DIR}/debian/changelog.sh
+    VERBATIM)
+add_custom_target(replay_changelog ALL DEPENDS changelog.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/replay)

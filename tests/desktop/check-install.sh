@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop finds there: the program,
 # the menu entry, the icons, the metainfo and the parameter-file type, each through the tool that
-# desktops use to read it.
+# desktops use to read it; and the changelog, through dpkg.
 # Usage: check-install.sh BUILD-DIR APP-ID VERSION
 set -euo pipefail
 build=$1 id=$2 version=$3
@@ -20,6 +20,7 @@ expected=(
     share/mime/packages/$id.xml
     share/icons/hicolor/scalable/apps/$id.svg
     share/doc/replay/copyright
+    share/doc/replay/changelog.gz
 )
 sizes=(16 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("share/icons/hicolor/${s}x${s}/apps/$id.png"); done
@@ -55,6 +56,21 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
 grep -q "<screenshot type=\"default\">" "$metainfo" || fail "metainfo has no screenshot"
 grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || fail "metainfo licence"
+
+echo "== changelog"
+# A Debian changelog (that of a native package), with this version's release on the day the
+# metainfo gives it.
+zcat "$prefix/share/doc/replay/changelog.gz" >"$work/changelog"
+dpkg-parsechangelog -l "$work/changelog" --all >"$work/changelog.parsed" 2>"$work/changelog.err" \
+    || { cat "$work/changelog.err"; fail "dpkg-parsechangelog rejects the changelog"; }
+if [ -s "$work/changelog.err" ]; then cat "$work/changelog.err"; fail "dpkg-parsechangelog warns"; fi
+released=$(sed -n "s/.*<release version=\"$version\" date=\"\([0-9-]*\)\".*/\1/p" "$metainfo")
+[ -n "$released" ] || fail "metainfo has no release date of $version"
+trailer=$(awk -v head="replay ($version) unstable; urgency=medium" \
+          '$0 == head { found = 1 } found && /^ -- / { sub(/.*>  /, ""); print; exit }' "$work/changelog")
+echo "$version: ${trailer:-no entry}"
+[ "$trailer" = "$(LC_ALL=C date -u -d "$released" '+%a, %d %b %Y 00:00:00 +0000')" ] \
+    || fail "the changelog has no release $version of $released"
 
 echo "== parameter-file type"
 mime=$work/mime

@@ -40,7 +40,7 @@ echo "== contents"
 dpkg-deb --contents "$deb" | tee "$work/contents"
 for f in usr/bin/replay usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
          usr/share/mime/packages/$id.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
-         usr/share/doc/replay/copyright; do
+         usr/share/doc/replay/copyright usr/share/doc/replay/changelog.gz; do
     grep -q " \./$f\$" "$work/contents" || fail "the package lacks /$f"
 done
 for s in 16 32 48 64 128 256; do
