@@ -40,6 +40,7 @@ echo "== contents"
 dpkg-deb --contents "$deb" | tee "$work/contents"
 for f in usr/bin/replay usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
          usr/share/mime/packages/$id.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
+         usr/share/man/man1/replay.1.gz \
          usr/share/doc/replay/copyright usr/share/doc/replay/changelog.gz; do
     grep -q " \./$f\$" "$work/contents" || fail "the package lacks /$f"
 done
