@@ -25,7 +25,10 @@ by hour or all of them, see each one's date, time and event type, watch it
 at one to sixteen times its speed, and delete one or all listed recordings.
 The interface is in Traditional Chinese.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as dh_strip strips: symbols, and the compiler's .comment and .note sections.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_REPLAY_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/strip.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${REPLAY_PACKAGE_MAINTAINER}")
