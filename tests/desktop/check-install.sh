@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop finds there: the program,
 # the menu entry, the icons, the metainfo and the parameter-file type, each through the tool that
-# desktops use to read it.
+# desktops use to read it; and the manual page and the changelog, through man and dpkg.
 # Usage: check-install.sh BUILD-DIR APP-ID VERSION
 set -euo pipefail
 build=$1 id=$2 version=$3
@@ -19,6 +19,9 @@ expected=(
     share/metainfo/$id.metainfo.xml
     share/mime/packages/$id.xml
     share/icons/hicolor/scalable/apps/$id.svg
+    share/man/man1/replay.1.gz
+    share/doc/replay/copyright
+    share/doc/replay/changelog.gz
 )
 sizes=(16 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("share/icons/hicolor/${s}x${s}/apps/$id.png"); done
@@ -53,6 +56,43 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
     || fail "metainfo does not launch the desktop entry"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
 grep -q "<screenshot type=\"default\">" "$metainfo" || fail "metainfo has no screenshot"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || fail "metainfo licence"
+
+echo "== manual page"
+page=$prefix/share/man/man1/replay.1.gz
+gzip -t "$page" || fail "the manual page is not gzip data"
+[ "$(MANPATH="$prefix/share/man" man -w replay)" = "$page" ] \
+    || fail "man does not find the page in share/man"
+# As lintian renders it: any warning of groff or man fails.
+LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$work/man.txt" 2>"$work/man.err" \
+    || { cat "$work/man.err"; fail "man cannot render the page"; }
+if [ -s "$work/man.err" ]; then cat "$work/man.err"; fail "man warns about the page"; fi
+grep -q "Replay $version" "$work/man.txt" || fail "the manual page does not name version $version"
+# Every option that --help shows is documented.
+options=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/replay" --help \
+          | grep -oE -- '(^| )--?[a-z][a-z-]*' | tr -d ' ')
+[ -n "$options" ] || fail "no options in --help"
+for option in $options; do
+    grep -qF -- "$option" "$work/man.txt" || fail "the manual page does not describe $option"
+done
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES; do
+    grep -qx "$section" "$work/man.txt" || fail "the manual page has no $section section"
+done
+
+echo "== changelog"
+# A Debian changelog (that of a native package), with this version's release on the day the
+# metainfo gives it.
+zcat "$prefix/share/doc/replay/changelog.gz" >"$work/changelog"
+dpkg-parsechangelog -l "$work/changelog" --all >"$work/changelog.parsed" 2>"$work/changelog.err" \
+    || { cat "$work/changelog.err"; fail "dpkg-parsechangelog rejects the changelog"; }
+if [ -s "$work/changelog.err" ]; then cat "$work/changelog.err"; fail "dpkg-parsechangelog warns"; fi
+released=$(sed -n "s/.*<release version=\"$version\" date=\"\([0-9-]*\)\".*/\1/p" "$metainfo")
+[ -n "$released" ] || fail "metainfo has no release date of $version"
+trailer=$(awk -v head="replay ($version) unstable; urgency=medium" \
+          '$0 == head { found = 1 } found && /^ -- / { sub(/.*>  /, ""); print; exit }' "$work/changelog")
+echo "$version: ${trailer:-no entry}"
+[ "$trailer" = "$(LC_ALL=C date -u -d "$released" '+%a, %d %b %Y 00:00:00 +0000')" ] \
+    || fail "the changelog has no release $version of $released"
 
 echo "== parameter-file type"
 mime=$work/mime

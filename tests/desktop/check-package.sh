@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder with CPack and checks its control data and
-# contents (dpkg-deb --info / --contents are printed to the test log).
+# contents (dpkg-deb --info / --contents are printed to the test log), then runs lintian on it.
 # Usage: check-package.sh BUILD-DIR APP-ID VERSION
 set -euo pipefail
 build=$1 id=$2 version=$3
@@ -39,7 +39,9 @@ control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$
 echo "== contents"
 dpkg-deb --contents "$deb" | tee "$work/contents"
 for f in usr/bin/replay usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
-         usr/share/mime/packages/$id.xml usr/share/icons/hicolor/scalable/apps/$id.svg; do
+         usr/share/mime/packages/$id.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
+         usr/share/man/man1/replay.1.gz \
+         usr/share/doc/replay/copyright usr/share/doc/replay/changelog.gz; do
     grep -q " \./$f\$" "$work/contents" || fail "the package lacks /$f"
 done
 for s in 16 32 48 64 128 256; do
@@ -47,4 +49,12 @@ for s in 16 32 48 64 128 256; do
         || fail "the package lacks the ${s}x${s} icon"
 done
 grep -E '^-' "$work/contents" | grep -v ' \./usr/' && fail "files outside /usr"
+
+echo "== lintian"
+# Debian's own checks of a package: every tag is shown, and any error or warning fails. The
+# package has no overrides; a tag that cannot be fixed would get one, with the reason, in
+# usr/share/lintian/overrides/replay.
+lintian --info --display-info --pedantic --fail-on error,warning "$deb" | tee "$work/lintian" \
+    || fail "lintian fails the package"
+grep -E '^[EW]: ' "$work/lintian" && fail "lintian reports errors or warnings"
 echo "package: all checks passed"
