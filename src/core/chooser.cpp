@@ -1,5 +1,6 @@
 #include "core/chooser.h"
 
+#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/logging.h"
 

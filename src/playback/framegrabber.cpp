@@ -1,6 +1,6 @@
 #include "playback/framegrabber.h"
 
-#include "core/playback/playbacklog.h"
+#include "core/logging.h"
 #include "playback/mpvsession.h"
 
 #include <QMetaObject>
@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+
+using logging::lcMpv;
 
 enum Request : quint64
 {

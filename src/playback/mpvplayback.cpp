@@ -1,6 +1,7 @@
 #include "playback/mpvplayback.h"
 
 #include "controls/messages.h"
+#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/playback/playbacktexts.h"
 #include "core/playback/recordingcheck.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -598,14 +600,14 @@ void MpvPlayback::snapshotTaken(const QByteArray& path, double seconds, const QI
                                 const QString& error)
 {
     if (picture.isNull()) {
-        snapshotFinished(QStringLiteral("無法擷取畫面：%1").arg(error), error, {});
+        snapshotFinished(snapshot::notTakenText(error), error, {});
         return;
     }
     // Encoding a 4K picture takes about a second: it is done, and the file written, on a thread
     // of its own, and the answer comes back here through the event loop.
     const QString folder =
         m_snapshotFolder.isEmpty() ? snapshot::defaultFolder() : m_snapshotFolder;
-    auto result = std::make_shared<snapshot::Saved>();
+    auto result = std::make_shared<fsutil::Result<QString>>(fsutil::Failure{ECANCELED});
     auto encoded = std::make_shared<bool>(false);
     m_writer = QThread::create([picture, path, seconds, folder, result, encoded] {
         QImage image = picture;
@@ -621,15 +623,13 @@ void MpvPlayback::snapshotTaken(const QByteArray& path, double seconds, const QI
         m_writer->deleteLater();
         m_writer = nullptr;
         if (!*encoded) {
-            const QString reason = QStringLiteral("無法產生 PNG 圖檔。");
-            snapshotFinished(QStringLiteral("無法擷取畫面：%1").arg(reason), reason, {});
-        } else if (result->error != 0) {
-            const QString reason = snapshot::errorText(result->error);
-            snapshotFinished(QStringLiteral("無法儲存擷取的畫面到\n%1\n%2")
-                                 .arg(fsutil::displayPath(folder), reason),
-                             reason, {});
+            const QString reason = snapshot::notEncodedReason();
+            snapshotFinished(snapshot::notTakenText(reason), reason, {});
+        } else if (!*result) {
+            snapshotFinished(snapshot::notSavedText(folder, result->error()),
+                             fsutil::errorText(result->error()), {});
         } else {
-            snapshotFinished({}, {}, result->path);
+            snapshotFinished({}, {}, **result);
         }
     });
     m_writer->start();

@@ -1,6 +1,7 @@
 #include "playback/mpvsession.h"
 
-#include "core/playback/playbacklog.h"
+#include "core/files/errortext.h"
+#include "core/logging.h"
 
 #include <QMetaObject>
 
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 namespace {
+
+using logging::lcMpv;
 
 // Ids of the observed properties, handed back in each change event.
 enum Observed : quint64
@@ -197,7 +199,9 @@ MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject
 {
     m_emptyDevice = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (m_emptyDevice < 0) {
-        qCWarning(lcMpv, "the player is not started: /dev/null: %s", std::strerror(errno));
+        const int error = errno;
+        qCWarning(lcMpv, "the player is not started: /dev/null: %s",
+                  qUtf8Printable(fsutil::systemErrorText(error)));
         return;
     }
     m_mpv = mpv_create();

@@ -57,12 +57,11 @@ constexpr int kFailuresNamed = 10;
 // logged.
 void removeRecording(const QByteArray& nativePath)
 {
-    int error = 0;
-    const fsutil::Removal removal = fsutil::removeRecording(nativePath, &error);
-    if (removal != fsutil::Removal::Removed) {
+    const fsutil::RemovalResult removal = fsutil::removeRecording(nativePath);
+    if (removal.removal != fsutil::Removal::Removed) {
         qCWarning(logging::lcFiles).noquote()
             << QStringLiteral("cannot delete %1: %2")
-                   .arg(fsutil::displayName(nativePath), fsutil::removalText(removal, error));
+                   .arg(fsutil::displayName(nativePath), fsutil::removalText(removal));
     }
 }
 
@@ -95,7 +94,7 @@ QString exportSummary(const QString& destination, const exporter::Report& report
         return QStringLiteral("無法匯出：目的資料夾就是錄影資料夾。\n請選擇其他資料夾。");
     if (report.destinationError)
         return QStringLiteral("無法匯出到「%1」：%2")
-            .arg(destination, exporter::errorText(report.destinationError));
+            .arg(destination, fsutil::errorText(report.destinationError));
     int copied = 0, skipped = 0, failed = 0, notTried = 0;
     QStringList failures;
     for (const exporter::FileResult& r : report.files) {
@@ -132,7 +131,7 @@ QString exportSummary(const QString& destination, const exporter::Report& report
         lines << QStringLiteral("檢查碼清單：%1").arg(fsutil::displayName(report.manifestName));
     else if (report.manifestError)
         lines << QStringLiteral("無法寫入檢查碼清單：%1")
-                     .arg(exporter::errorText(report.manifestError));
+                     .arg(fsutil::errorText(report.manifestError));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -1,5 +1,6 @@
 #include "core/export/exporter.h"
 
+#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/files/newfile.h"
 
@@ -75,13 +76,15 @@ bool isPlainName(const QByteArray& name)
            name != "..";
 }
 
-// Reads up to `size` bytes, retrying after signals; -1 with errno on failure, 0 at the end.
-ssize_t readSome(int fd, char* data, size_t size)
+// Reads up to `size` bytes, retrying after signals: the bytes read, 0 at the end.
+fsutil::Result<size_t> readSome(int fd, char* data, size_t size)
 {
     for (;;) {
         const ssize_t n = ::read(fd, data, size);
-        if (n >= 0 || errno != EINTR)
-            return n;
+        if (n >= 0)
+            return static_cast<size_t>(n);
+        if (errno != EINTR)
+            return fsutil::lastFailure();
     }
 }
 
@@ -99,17 +102,16 @@ public:
     // A file in the destination that has no name yet (fsutil::NewFile). Once the file system
     // has shown that it has no unnamed files, the rest are made under hidden names at once.
     using Temp = fsutil::NewFile;
-    int create(Temp& temp)
+    fsutil::Result<void> create(Temp& temp)
     {
-        if (const int error =
-                temp.create(dir(), QByteArrayLiteral(".replay-export-"), 0644, !m_noUnnamed))
-            return error;
-        m_noUnnamed = !temp.isUnnamed();
-        return 0;
+        auto made = temp.create(dir(), QByteArrayLiteral(".replay-export-"), 0644, !m_noUnnamed);
+        if (made)
+            m_noUnnamed = !temp.isUnnamed();
+        return made;
     }
 
-    // Gives `temp` the name `name` unless that name exists (EEXIST then); the errno on failure.
-    int name(Temp& temp, const QByteArray& name) { return temp.publish(name); }
+    // Gives `temp` the name `name` unless that name exists (fails with EEXIST then).
+    fsutil::Result<void> name(Temp& temp, const QByteArray& name) { return temp.publish(name); }
 
     // Drops a temporary file that did not get its name.
     void discard(Temp& temp) { temp.discard(); }
@@ -119,32 +121,34 @@ private:
     bool m_noUnnamed = false;
 };
 
-// The SHA-256 of what `fd` holds from its start to its end, read with pread; `sizeRead` gets the
-// length. Empty (and errno set) on a read error, or when cancelled (ECANCELED).
-QByteArray hashFile(int fd, std::vector<char>& buffer, const std::atomic<bool>* cancel,
-                    qint64* sizeRead = nullptr)
+// What a file holds, as hashFile() read it.
+struct Hashed
+{
+    QByteArray sha256; // lower-case hex
+    qint64 size = 0;
+};
+
+// The SHA-256 of what `fd` holds from its start to its end, read with pread, and its length; or
+// the errno of a failed read (ECANCELED when cancelled).
+fsutil::Result<Hashed> hashFile(int fd, std::vector<char>& buffer, const std::atomic<bool>* cancel)
 {
     Sha256 hash;
     off_t offset = 0;
     for (;;) {
-        if (isCancelled(cancel)) {
-            errno = ECANCELED;
-            return QByteArray();
-        }
+        if (isCancelled(cancel))
+            return fsutil::Failure{ECANCELED};
         const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return QByteArray();
+            return fsutil::lastFailure();
         }
         if (n == 0)
             break;
         hash.addData(QByteArrayView(buffer.data(), n));
         offset += n;
     }
-    if (sizeRead)
-        *sizeRead = offset;
-    return hash.hexResult();
+    return Hashed{hash.hexResult(), offset};
 }
 
 // A file opened for reading, its access time left alone where the system allows (the owner, or
@@ -324,8 +328,8 @@ void Run::copy(size_t index)
         return fail(Problem::Destination, errno);
 
     Destination::Temp temp;
-    if (const int error = m_destination->create(temp))
-        return fail(Problem::Destination, error);
+    if (const auto made = m_destination->create(temp); !made)
+        return fail(Problem::Destination, made.error());
 
     Sha256 hash;
     qint64 done = 0;
@@ -336,26 +340,26 @@ void Run::copy(size_t index)
             result.outcome = Outcome::Cancelled;
             return;
         }
-        const ssize_t n = readSome(source.fd.get(), m_buffer.data(), m_buffer.size());
-        if (n < 0) {
-            const int error = errno;
+        const fsutil::Result<size_t> read =
+            readSome(source.fd.get(), m_buffer.data(), m_buffer.size());
+        if (!read) {
             m_destination->discard(temp);
-            return fail(Problem::None, error);
+            return fail(Problem::None, read.error());
         }
+        const size_t n = *read;
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(m_buffer.data(), n));
-        if (const int error =
-                fsutil::writeAll(temp.fd(), m_buffer.data(), static_cast<size_t>(n))) {
+        hash.addData(QByteArrayView(m_buffer.data(), qsizetype(n)));
+        if (const auto written = fsutil::writeAll(temp.fd(), m_buffer.data(), n); !written) {
             m_destination->discard(temp);
-            return fail(Problem::Destination, error);
+            return fail(Problem::Destination, written.error());
         }
-        done += n;
+        done += qint64(n);
         if (done - writtenBack >= kWriteBackStep) {
             ::sync_file_range(temp.fd(), writtenBack, done - writtenBack, SYNC_FILE_RANGE_WRITE);
             writtenBack = done;
         }
-        m_progress.bytesDone += n;
+        m_progress.bytesDone += qint64(n);
         report(done);
     }
     result.size = done;
@@ -415,21 +419,20 @@ void Run::settleOne(Pending& pending)
         return fail(Problem::Destination, pending.flushError);
     // A copy settled here was written in full: it is checked and kept even when the export is
     // being cancelled.
-    qint64 readBack = 0;
-    const QByteArray check = hashFile(temp.fd(), m_buffer, nullptr, &readBack);
-    if (check.isEmpty())
-        return fail(Problem::Destination, errno);
-    if (check != result.sha256 || readBack != result.size)
+    const fsutil::Result<Hashed> check = hashFile(temp.fd(), m_buffer, nullptr);
+    if (!check)
+        return fail(Problem::Destination, check.error());
+    if (check->sha256 != result.sha256 || check->size != result.size)
         return fail(Problem::Mismatch, 0);
 
-    const int error = m_destination->name(temp, result.name);
-    if (error == EEXIST) {
+    const fsutil::Result<void> named = m_destination->name(temp, result.name);
+    if (named.error() == EEXIST) {
         // The name appeared while the copy was made: it stays, the copy goes.
         m_destination->discard(temp);
         return compareExisting(result, result.size, -1);
     }
-    if (error)
-        return fail(Problem::Destination, error);
+    if (!named)
+        return fail(Problem::Destination, named.error());
     temp.discard();
     result.outcome = Outcome::Copied;
     result.inManifest = true;
@@ -444,13 +447,17 @@ void Run::compareExisting(FileResult& result, qint64 sourceSize, int sourceFd)
     const fsutil::OpenedFile there = openSource(m_request.destination + '/' + result.name);
     if (!there.fd || there.size != sourceSize)
         return;
-    qint64 thereSize = 0;
-    const QByteArray thereHash = hashFile(there.fd.get(), m_buffer, m_cancel, &thereSize);
-    if (isCancelled(m_cancel))
+    const fsutil::Result<Hashed> thereHash = hashFile(there.fd.get(), m_buffer, m_cancel);
+    if (!thereHash)
         return;
-    const QByteArray sourceHash =
-        result.sha256.isEmpty() ? hashFile(sourceFd, m_buffer, m_cancel) : result.sha256;
-    if (!thereHash.isEmpty() && thereHash == sourceHash) {
+    QByteArray sourceHash = result.sha256;
+    if (sourceHash.isEmpty()) {
+        const fsutil::Result<Hashed> hashed = hashFile(sourceFd, m_buffer, m_cancel);
+        if (!hashed)
+            return;
+        sourceHash = hashed->sha256;
+    }
+    if (thereHash->sha256 == sourceHash) {
         result.sha256 = sourceHash;
         result.inManifest = true;
     }
@@ -466,21 +473,22 @@ void Run::writeManifest()
     if (text.isEmpty())
         return;
     Destination::Temp temp;
-    int error = m_destination->create(temp);
-    if (!error)
-        error = fsutil::writeAll(temp.fd(), text.constData(), static_cast<size_t>(text.size()));
-    if (!error && ::fsync(temp.fd()) != 0)
-        error = errno;
+    fsutil::Result<void> written = m_destination->create(temp);
+    if (written)
+        written = fsutil::writeAll(temp.fd(), text.constData(), static_cast<size_t>(text.size()));
+    if (written)
+        written = fsutil::checked(::fsync(temp.fd()));
+    int error = written.error();
     for (int n = 1; !error && n <= kManifestTries; ++n) {
         const QByteArray name =
             n == 1 ? QByteArray(kManifestName) : kManifestName + ('-' + QByteArray::number(n));
-        error = m_destination->name(temp, name);
-        if (!error) {
+        const fsutil::Result<void> named = m_destination->name(temp, name);
+        if (named) {
             m_report.manifestName = name;
             return;
         }
-        if (error == EEXIST)
-            error = 0;
+        if (named.error() != EEXIST)
+            error = named.error();
     }
     m_destination->discard(temp);
     for (FileResult& result : m_report.files)
@@ -511,42 +519,6 @@ QByteArray manifestLine(const QByteArray& sha256Hex, const QByteArray& name)
     return (escapes ? "\\" : "") + sha256Hex + "  " + escaped + '\n';
 }
 
-QString errorText(int error)
-{
-    QString text;
-    switch (error) {
-    case ENOSPC:
-        text = QStringLiteral("磁碟空間不足");
-        break;
-    case EDQUOT:
-        text = QStringLiteral("超過磁碟配額");
-        break;
-    case EACCES:
-    case EPERM:
-        text = QStringLiteral("沒有權限");
-        break;
-    case EROFS:
-        text = QStringLiteral("唯讀的磁碟");
-        break;
-    case ENOENT:
-        text = QStringLiteral("找不到");
-        break;
-    case ENOTDIR:
-        text = QStringLiteral("不是資料夾");
-        break;
-    case EIO:
-        text = QStringLiteral("讀寫錯誤");
-        break;
-    case EEXIST:
-        text = QStringLiteral("名稱已存在");
-        break;
-    default:
-        text = QStringLiteral("系統錯誤");
-        break;
-    }
-    return text + QStringLiteral("（") + fsutil::systemErrorText(error) + QStringLiteral("）");
-}
-
 QString reason(const FileResult& result)
 {
     switch (result.problem) {
@@ -557,11 +529,11 @@ QString reason(const FileResult& result)
     case Problem::SameFolder:
         return QStringLiteral("目的資料夾就是錄影資料夾");
     case Problem::Destination:
-        return QStringLiteral("目的資料夾：") + errorText(result.error);
+        return QStringLiteral("目的資料夾：") + fsutil::errorText(result.error);
     case Problem::None:
         break;
     }
-    return errorText(result.error);
+    return fsutil::errorText(result.error);
 }
 
 } // namespace exporter

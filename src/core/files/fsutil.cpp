@@ -1,5 +1,6 @@
 #include "core/files/fsutil.h"
 
+#include "core/files/errortext.h"
 #include "core/logging.h"
 #include "core/names/nametext.h"
 #include "core/names/utf8.h"
@@ -163,12 +164,12 @@ fsutil::Removal removalFromErrno(int error)
     }
 }
 
-fsutil::Removal unlinkName(const char* path, int& error)
+fsutil::RemovalResult unlinkName(const char* path)
 {
     if (::unlink(path) == 0)
-        return fsutil::Removal::Removed;
-    error = errno;
-    return removalFromErrno(error);
+        return {fsutil::Removal::Removed, 0};
+    const int error = errno;
+    return {removalFromErrno(error), error};
 }
 
 // Opens the regular file `path` that `expected` describes, for nothing but taking a lease: never
@@ -447,47 +448,40 @@ bool canOpenFolder(const QString& folder)
     return static_cast<bool>(openFolder(nativePath(folder)));
 }
 
-Removal removeRecording(const QByteArray& nativePath, int* error)
+RemovalResult removeRecording(const QByteArray& nativePath)
 {
-    int ignored = 0;
-    int& why = error ? *error : ignored;
-    why = 0;
-    if (!isUsableNativePath(nativePath)) {
-        why = ENOENT;
-        return Removal::Missing;
-    }
+    if (!isUsableNativePath(nativePath))
+        return {Removal::Missing, ENOENT};
     const char* path = nativePath.constData();
     // Look first, without following a link and without opening anything.
     struct stat named;
     if (::lstat(path, &named) != 0) {
-        why = errno;
-        return removalFromErrno(why);
+        const int error = errno;
+        return {removalFromErrno(error), error};
     }
     if (S_ISLNK(named.st_mode))
-        return unlinkName(path, why); // the link goes, never what it points to
+        return unlinkName(path); // the link goes, never what it points to
     if (kindOfMode(named.st_mode) != Kind::RegularFile)
-        return Removal::NotAFile;
+        return {Removal::NotAFile, 0};
     if (isReadOnly(named.st_mode))
-        return Removal::ReadOnly;
+        return {Removal::ReadOnly, 0};
 
     int openError = 0;
     const Descriptor fd = openForLease(path, named, openError);
     if (!fd) {
         switch (openError) {
         case ENOENT:
-            why = ENOENT;
-            return Removal::Missing;
+            return {Removal::Missing, ENOENT};
         case ETXTBSY: // running as a program
-            why = ETXTBSY;
-            return Removal::InUse;
+            return {Removal::InUse, ETXTBSY};
         case EWOULDBLOCK: // another process holds a lease: it is working on the file
         case ESTALE:      // replaced since it was looked at
         case ELOOP:
-            return Removal::InUse;
+            return {Removal::InUse, 0};
         default:
             // Neither readable nor writable for us: no descriptor to ask with.
             warnNoLease(nativePath, named.st_dev, openError);
-            return unlinkName(path, why);
+            return unlinkName(path);
         }
     }
 #if defined(F_SETLEASE) && defined(F_SETSIG)
@@ -502,26 +496,21 @@ Removal removeRecording(const QByteArray& nativePath, int* error)
 #endif
     if (!leased) {
         if (leaseError == EAGAIN || leaseError == EBUSY)
-            return Removal::InUse; // another descriptor is open on it
+            return {Removal::InUse, 0}; // another descriptor is open on it
         warnNoLease(nativePath, named.st_dev, leaseError);
-        return unlinkName(path, why);
+        return unlinkName(path);
     }
     // The lease holds the file; make sure the name still leads to it before removing the name.
     struct stat now;
     if (::lstat(path, &now) != 0 || !sameFile(now, named))
-        return Removal::InUse;
-    return unlinkName(path, why); // the descriptor's close releases the lease
+        return {Removal::InUse, 0};
+    return unlinkName(path); // the descriptor's close releases the lease
 }
 
-QString systemErrorText(int error)
+QString removalText(const RemovalResult& result)
 {
-    char buffer[256];
-    return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
-}
-
-QString removalText(Removal removal, int error)
-{
-    switch (removal) {
+    const int error = result.error;
+    switch (result.removal) {
     case Removal::Removed:
         return QStringLiteral("removed");
     case Removal::Missing:

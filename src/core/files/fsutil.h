@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/errortext.h"
+#include "core/files/result.h"
 #include "core/files/uniquehandle.h"
 #include "core/names/namelist.h"
 #include "core/names/namepattern.h"
@@ -145,17 +147,18 @@ enum class Removal
 // A symbolic link is removed as a link: the checks look at the link itself, which is never
 // read-only nor held open, and never at what it points to, which stays untouched.
 // Nothing blocks: nothing but a regular file is ever opened, and it is opened non-blocking.
-// `error`, when given, receives the errno of the system call that failed (ENOENT for a path that
-// is not usable), or 0 when the file was removed or kept by the checks above.
-[[nodiscard]] Removal removeRecording(const QByteArray& nativePath, int* error = nullptr);
-
-// The system's message for an errno value ("Permission denied"), in the locale's language. Safe
-// on any thread.
-QString systemErrorText(int error);
+// The answer says what happened and, where a system call failed, its errno (ENOENT for a path
+// that is not usable); the errno is 0 when the file was removed or kept by the checks above.
+struct RemovalResult
+{
+    Removal removal = Removal::Removed;
+    int error = 0;
+};
+[[nodiscard]] RemovalResult removeRecording(const QByteArray& nativePath);
 
 // Why a removal failed, for a log: the system's message for `error` where a call failed,
 // otherwise the check that kept the file.
-QString removalText(Removal removal, int error);
+QString removalText(const RemovalResult& result);
 
 // Joins a folder and a name the way the program always does: folder + "/" + name, literally,
 // even when the folder already ends in a separator ("/" + "/" + "a" gives "//a").
