@@ -7,6 +7,7 @@
 #include "controls/folderlistbox.h"
 #include "controls/messages.h"
 #include "core/export/exporter.h"
+#include "core/export/exporttexts.h"
 #include "core/files/fsutil.h"
 #include "core/logging.h"
 #include "core/recorder/parafile.h"
@@ -50,8 +51,6 @@ const QString kExportThisCaption = QStringLiteral("匯出本檔…");
 const QString kExportListCaption = QStringLiteral("匯出清單全部…");
 const QString kExportFolderCaption = QStringLiteral("選擇匯出的資料夾");
 const QString kExportProgressCaption = QStringLiteral("匯出影像");
-// At most this many failures are named one by one in the summary.
-constexpr int kFailuresNamed = 10;
 
 // The one place that removes a recording decides; a read-only or in-use file stays, and why is
 // logged.
@@ -69,70 +68,6 @@ void removeRecording(const QByteArray& nativePath)
 QString pickFolder(QWidget* parent, const QString& caption)
 {
     return QFileDialog::getExistingDirectory(parent, caption, QString(), QFileDialog::ShowDirsOnly);
-}
-
-// A size for people: bytes, KB, MB or GB (1024 each), one decimal above bytes.
-QString sizeText(qint64 bytes)
-{
-    static const char* const units[] = {"KB", "MB", "GB", "TB"};
-    if (bytes < 1024)
-        return QStringLiteral("%1 bytes").arg(bytes);
-    double value = double(bytes);
-    int unit = -1;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
-}
-
-// What the summary says at the end of an export: where to, how many were copied, skipped and
-// failed (each failure with its reason), and which manifest was written.
-QString exportSummary(const QString& destination, const exporter::Report& report)
-{
-    if (report.sameFolder)
-        return QStringLiteral("無法匯出：目的資料夾就是錄影資料夾。\n請選擇其他資料夾。");
-    if (report.destinationError)
-        return QStringLiteral("無法匯出到「%1」：%2")
-            .arg(destination, fsutil::errorText(report.destinationError));
-    int copied = 0, skipped = 0, failed = 0, notTried = 0;
-    QStringList failures;
-    for (const exporter::FileResult& r : report.files) {
-        switch (r.outcome) {
-        case exporter::Outcome::Copied:
-            ++copied;
-            break;
-        case exporter::Outcome::Skipped:
-            ++skipped;
-            break;
-        case exporter::Outcome::Failed:
-            if (++failed <= kFailuresNamed)
-                failures << QStringLiteral("　%1：%2")
-                                .arg(fsutil::displayName(r.name), exporter::reason(r));
-            break;
-        case exporter::Outcome::Cancelled:
-        case exporter::Outcome::NotTried:
-            ++notTried;
-            break;
-        }
-    }
-    if (failed > kFailuresNamed)
-        failures << QStringLiteral("　……另有 %1 個檔案失敗").arg(failed - kFailuresNamed);
-    QStringList lines;
-    lines << (report.cancelled ? QStringLiteral("匯出已取消：%1") : QStringLiteral("匯出完成：%1"))
-                 .arg(destination);
-    lines << QStringLiteral("已複製：%1 個檔案").arg(copied);
-    lines << QStringLiteral("已略過（目的資料夾已有同名檔案）：%1 個檔案").arg(skipped);
-    lines << QStringLiteral("失敗：%1 個檔案").arg(failed);
-    lines << failures;
-    if (notTried > 0)
-        lines << QStringLiteral("未匯出：%1 個檔案").arg(notTried);
-    if (!report.manifestName.isEmpty())
-        lines << QStringLiteral("檢查碼清單：%1").arg(fsutil::displayName(report.manifestName));
-    else if (report.manifestError)
-        lines << QStringLiteral("無法寫入檢查碼清單：%1")
-                     .arg(fsutil::errorText(report.manifestError));
-    return lines.join(QLatin1Char('\n'));
 }
 
 QLabel* captionLabel(QWidget* parent, const QString& text)
@@ -777,8 +712,7 @@ void Replay::exportRecordings(const QByteArray& sourceFolder, std::vector<QByteA
     m_exportProgress->setMinimumDuration(0);
     m_exportProgress->setRange(0, 1000);
     m_exportProgress->setMinimumWidth(360);
-    m_exportProgress->setLabelText(
-        QStringLiteral("準備匯出到「%1」…").arg(fsutil::displayPath(destination)));
+    m_exportProgress->setLabelText(exporttexts::preparingText(fsutil::nativePath(destination)));
     m_exportProgress->setValue(0);
     m_exportProgress->show();
     connect(m_exportProgress, &QProgressDialog::canceled, m_export.get(), &ExportRun::cancel);
@@ -793,11 +727,7 @@ void Replay::exportProgressed(const exporter::Progress& progress)
         return;
     const auto& names = m_export->request().names;
     const QByteArray& name = names[static_cast<size_t>(progress.fileIndex)];
-    m_exportProgress->setLabelText(QStringLiteral("正在匯出第 %1 / %2 個檔案：%3\n%4 / %5")
-                                       .arg(progress.fileIndex + 1)
-                                       .arg(progress.fileCount)
-                                       .arg(fsutil::displayName(name), sizeText(progress.bytesDone),
-                                            sizeText(progress.bytesTotal)));
+    m_exportProgress->setLabelText(exporttexts::progressText(progress, name));
     const qint64 total = std::max<qint64>(progress.bytesTotal, 1);
     m_exportProgress->setValue(
         static_cast<int>(std::min<qint64>(1000, progress.bytesDone * 1000 / total)));
@@ -805,13 +735,12 @@ void Replay::exportProgressed(const exporter::Progress& progress)
 
 void Replay::exportFinished(const exporter::Report& report)
 {
-    const QString destination =
-        fsutil::displayName(m_export ? m_export->request().destination : QByteArray());
+    const QByteArray destination = m_export ? m_export->request().destination : QByteArray();
     if (m_exportProgress) {
         m_exportProgress->hide();
         m_exportProgress->deleteLater();
         m_exportProgress = nullptr;
     }
     m_export.reset(); // the thread has reported: it only ends now
-    messages::showMessage(this, exportSummary(destination, report));
+    messages::showMessage(this, exporttexts::summary(destination, report));
 }

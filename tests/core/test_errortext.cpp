@@ -1,4 +1,5 @@
 #include "core/export/exporter.h"
+#include "core/export/exporttexts.h"
 #include "core/files/errortext.h"
 #include "core/playback/snapshot.h"
 
@@ -47,9 +48,14 @@ private Q_SLOTS:
         exporter::FileResult failed;
         failed.outcome = exporter::Outcome::Failed;
         failed.error = error;
-        QCOMPARE(exporter::reason(failed), text);
+        QCOMPARE(exporttexts::reason(failed), text);
         failed.problem = exporter::Problem::Destination;
-        QCOMPARE(exporter::reason(failed), QStringLiteral("目的資料夾：") + text);
+        QCOMPARE(exporttexts::reason(failed), QStringLiteral("目的資料夾：") + text);
+        // The export's summary, when the destination cannot be used at all.
+        exporter::Report refused;
+        refused.destinationError = error;
+        QCOMPARE(exporttexts::summary("/mnt/usb", refused),
+                 QStringLiteral("無法匯出到「/mnt/usb」：") + text);
     }
 
     // No failure, no words.

@@ -1,4 +1,5 @@
 #include "core/export/exporter.h"
+#include "core/export/exporttexts.h"
 
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"
@@ -280,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(report.files[3].problem, Problem::NotAFile);
         QCOMPARE(report.files[4].outcome, Outcome::Copied);
         QCOMPARE(names(f.target()), (QList<QByteArray>{"SHA256SUMS", "a.hgd", "c.hgd"}));
-        QVERIFY(exporter::reason(report.files[1]).contains(QStringLiteral("找不到")));
+        QVERIFY(exporttexts::reason(report.files[1]).contains(QStringLiteral("找不到")));
     }
 
     // Cancelling in the middle of a copy removes that copy and keeps, and lists, the finished ones.

@@ -1,6 +1,5 @@
 #include "core/export/exporter.h"
 
-#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/files/newfile.h"
 
@@ -517,23 +516,6 @@ QByteArray manifestLine(const QByteArray& sha256Hex, const QByteArray& name)
         }
     }
     return (escapes ? "\\" : "") + sha256Hex + "  " + escaped + '\n';
-}
-
-QString reason(const FileResult& result)
-{
-    switch (result.problem) {
-    case Problem::NotAFile:
-        return QStringLiteral("不是一般檔案");
-    case Problem::Mismatch:
-        return QStringLiteral("複製後讀回的內容與原檔不符");
-    case Problem::SameFolder:
-        return QStringLiteral("目的資料夾就是錄影資料夾");
-    case Problem::Destination:
-        return QStringLiteral("目的資料夾：") + fsutil::errorText(result.error);
-    case Problem::None:
-        break;
-    }
-    return fsutil::errorText(result.error);
 }
 
 } // namespace exporter

@@ -111,8 +111,4 @@ Report run(const Request& request, const Callbacks& callbacks = {},
 // "\n", "\r") and the line begins with a backslash, as GNU coreutils writes it.
 QByteArray manifestLine(const QByteArray& sha256Hex, const QByteArray& name);
 
-// The reason of a failure, for the summary: the problem, or the errno in the words of
-// fsutil::errorText().
-QString reason(const FileResult& result);
-
 } // namespace exporter
