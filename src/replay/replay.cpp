@@ -462,25 +462,20 @@ void Replay::loadParameterFile(const QString& path)
         setCaption(caption() + kBadFileSuffix);
 }
 
-// The file's encoding is decided for the whole file (parafile.h), but the folder field may name
-// its folder by other bytes: a UTF-8 name in a file that another field makes Big5, a name that is
-// valid in neither. The text read opens when it reads as the field's bytes do, or when reading
-// it as Big5 lost nothing (a byte that Big5 cannot read shows as U+FFFD, which no Big5 character
-// gives, and such a text could name another folder). Otherwise, and when the text names no
-// folder that can be opened, the folder that the field's own bytes name opens, and entry 21
-// then holds that path. An empty field, or one that names no folder, leaves the lists as they are.
+// The recording folder: the first of the folders the parameter file may name
+// (parafile::folderCandidates) that opens; entry 21 then holds the path opened when the field's
+// own bytes named it. None that opens leaves the lists as they are.
 void Replay::openRecordingFolder()
 {
     QVariant& entry = m_state.para_data[parafile::kFolderEntry];
-    const QString text = parafile::fieldText(entry);
-    if (text.isEmpty())
-        return;
-    const QString exact = fsutil::pathFromNative(m_folderField);
-    const bool lost = text != exact && text.contains(QChar::ReplacementCharacter);
-    if (!lost && Dir1->setPath(text))
-        return;
-    if (exact != text && Dir1->setPath(exact))
-        entry = exact;
+    for (const parafile::FolderCandidate& candidate :
+         parafile::folderCandidates(entry, m_folderField)) {
+        if (Dir1->setPath(candidate.path)) {
+            if (candidate.fromBytes)
+                entry = candidate.path;
+            return;
+        }
+    }
 }
 
 bool Replay::para_read(const QString& para_fname)

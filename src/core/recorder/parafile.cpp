@@ -316,6 +316,26 @@ ReadResult readFile(const QByteArray& name, ParaData& out, QByteArray* folderFie
     return result;
 }
 
+std::vector<FolderCandidate> folderCandidates(const QVariant& entry, const QByteArray& fieldBytes)
+{
+    std::vector<FolderCandidate> candidates;
+    const QString text = fieldText(entry);
+    if (text.isEmpty())
+        return candidates;
+    const QString exact = fsutil::pathFromNative(fieldBytes);
+    const auto add = [&candidates](const QString& path, bool fromBytes) {
+        // Checked before anything cleans the path: a NUL names no folder.
+        if (fsutil::isUsableNativePath(fsutil::nativePath(path)))
+            candidates.push_back({path, fromBytes});
+    };
+    const bool lost = text != exact && text.contains(QChar::ReplacementCharacter);
+    if (!lost)
+        add(text, false);
+    if (exact != text)
+        add(exact, true);
+    return candidates;
+}
+
 QString describe(const ReadResult& result)
 {
     const QString errorText = fsutil::systemErrorText(result.error);
