@@ -243,10 +243,10 @@ void MpvPlayback::carryOut(PlaybackModel::Effects effects)
             // Opened here, on this thread, so that the player is never handed a FIFO (its open
             // would wait for a writer) or anything else that is not a readable file, and never a
             // name.
-            const OpenedRecording recording = recordingcheck::openRecording(load->path);
+            OpenedRecording recording = recordingcheck::openRecording(load->path);
             if (recording.problem == RecordingProblem::None) {
                 m_session->setPaused(load->paused);
-                answer = m_model.loadSent(m_session->loadFile(recording.fd));
+                answer = m_model.loadSent(m_session->loadFile(std::move(recording.fd)));
             } else {
                 answer = m_model.recordingRefused(recording.problem, recording.error);
             }
@@ -572,7 +572,7 @@ void MpvPlayback::takeSnapshot()
         return;
     const QByteArray path = m_model.path();
     const double seconds = m_model.view().position;
-    const OpenedRecording recording = recordingcheck::openRecording(path);
+    OpenedRecording recording = recordingcheck::openRecording(path);
     if (recording.problem != RecordingProblem::None) {
         snapshotTaken(path, seconds, {}, playbacktexts::problemText(recording.problem));
         return;
@@ -583,7 +583,7 @@ void MpvPlayback::takeSnapshot()
                 dropGrabber();
                 snapshotTaken(path, seconds, picture, error);
             });
-    m_grabber->grab(recording.fd, seconds);
+    m_grabber->grab(std::move(recording.fd), seconds);
 }
 
 void MpvPlayback::dropGrabber()

@@ -97,6 +97,7 @@ public:
     {}
 
     int dir() const { return m_dir.get(); }
+    const Descriptor& folder() const { return m_dir; }
 
     // A file in the destination that has no name yet (fsutil::NewFile). Once the file system
     // has shown that it has no unnamed files, the rest are made under hidden names at once.
@@ -150,11 +151,10 @@ fsutil::Result<Hashed> hashFile(int fd, std::vector<char>& buffer, const std::at
     return Hashed{hash.hexResult(), offset};
 }
 
-// A file opened for reading, its access time left alone where the system allows (the owner, or
-// root); elsewhere reading updates it as any reader would.
-fsutil::OpenedFile openSource(const QByteArray& path)
+// A file opened for reading (fsutil::openRegularFile), its access time left alone where the
+// system allows (the owner, or root); elsewhere reading updates it as any reader would.
+fsutil::OpenedFile withoutAccessTime(fsutil::OpenedFile file)
 {
-    fsutil::OpenedFile file = fsutil::openRegularFile(path);
     if (file.fd) {
         const int flags = ::fcntl(file.fd.get(), F_GETFL);
         if (flags >= 0)
@@ -219,22 +219,17 @@ Report Run::exec()
     for (size_t i = 0; i < m_request.names.size(); ++i)
         m_report.files[i].name = m_request.names[i];
 
-    if (!fsutil::isUsableNativePath(m_request.destination)) {
-        m_report.destinationError = ENOENT;
-        return m_report;
-    }
-    Descriptor dir(
-        ::open(m_request.destination.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    fsutil::Result<Descriptor> dir = fsutil::openFolderDescriptor(m_request.destination);
     if (!dir) {
-        m_report.destinationError = errno;
+        m_report.destinationError = dir.error();
         return m_report;
     }
     // Exporting into the recording folder would only add a manifest to it: it is refused, so
     // that the recording folder is never written to.
     struct stat destInfo, sourceInfo;
-    if (::fstat(dir.get(), &destInfo) == 0 &&
+    if (::fstat(dir->get(), &destInfo) == 0 && fsutil::isUsableNativePath(m_request.sourceFolder) &&
         ::stat(m_request.sourceFolder.constData(), &sourceInfo) == 0 &&
-        destInfo.st_dev == sourceInfo.st_dev && destInfo.st_ino == sourceInfo.st_ino) {
+        fsutil::isSameFile(destInfo, sourceInfo)) {
         m_report.sameFolder = true;
         for (FileResult& result : m_report.files) {
             result.outcome = Outcome::Failed;
@@ -242,7 +237,9 @@ Report Run::exec()
         }
         return m_report;
     }
-    m_destination = std::make_unique<Destination>(std::move(dir), m_request.unnamedFiles);
+    m_destination = std::make_unique<Destination>(std::move(*dir), m_request.unnamedFiles);
+    if (m_callbacks.destinationOpened)
+        m_callbacks.destinationOpened();
 
     m_progress.fileCount = static_cast<int>(m_request.names.size());
     for (const QByteArray& name : m_request.names) {
@@ -304,7 +301,8 @@ void Run::copy(size_t index)
     };
     if (!isPlainName(result.name))
         return fail(Problem::None, EINVAL);
-    const fsutil::OpenedFile source = openSource(sourcePath(result.name));
+    const fsutil::OpenedFile source =
+        withoutAccessTime(fsutil::openRegularFile(sourcePath(result.name)));
     if (source.notAFile)
         return fail(Problem::NotAFile, 0);
     if (!source.fd)
@@ -438,12 +436,14 @@ void Run::settleOne(Pending& pending)
 }
 
 // A recording whose name exists in the destination is skipped. It is listed in the manifest when
-// the file there is a regular file holding the recording's bytes, so that the manifest vouches
-// for nothing it did not read.
+// the file there is a regular file (not a link) holding the recording's bytes, so that the
+// manifest vouches for nothing it did not read. That file is read in the folder opened, where
+// the manifest goes, never by the folder's path, which may name another folder by now.
 void Run::compareExisting(FileResult& result, qint64 sourceSize, int sourceFd)
 {
     result.outcome = Outcome::Skipped;
-    const fsutil::OpenedFile there = openSource(m_request.destination + '/' + result.name);
+    const fsutil::OpenedFile there =
+        withoutAccessTime(fsutil::openRegularFile(m_destination->folder(), result.name));
     if (!there.fd || there.size != sourceSize)
         return;
     const fsutil::Result<Hashed> thereHash = hashFile(there.fd.get(), m_buffer, m_cancel);

@@ -122,11 +122,6 @@ bool hasWildcard(const QString& name)
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool isReadOnly(mode_t mode)
 {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -186,11 +181,47 @@ Descriptor openForLease(const char* path, const struct stat& expected, int& erro
     if (!fd)
         return {};
     struct stat opened;
-    if (::fstat(fd.get(), &opened) != 0 || !sameFile(opened, expected)) {
+    if (::fstat(fd.get(), &opened) != 0 || !fsutil::isSameFile(opened, expected)) {
         error = ESTALE;
         return {};
     }
     return fd;
+}
+
+// The regular file at `path` (relative to `dirFd`), looked at with `statFlags` (0 follows a link,
+// AT_SYMLINK_NOFOLLOW does not, and the open then refuses a link too), for reading, without
+// blocking: see fsutil::openRegularFile().
+fsutil::OpenedFile openRegular(int dirFd, const char* path, int statFlags)
+{
+    fsutil::OpenedFile file;
+    struct stat info;
+    if (::fstatat(dirFd, path, &info, statFlags) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
+        file.notAFile = true;
+        return file;
+    }
+    // O_NONBLOCK: should the name have been swapped for a FIFO since it was looked at, the open
+    // still returns at once, and the second look turns it away.
+    const int noFollow = (statFlags & AT_SYMLINK_NOFOLLOW) ? O_NOFOLLOW : 0;
+    Descriptor fd(::openat(dirFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow));
+    if (!fd) {
+        file.error = errno;
+        return file;
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
+        file.notAFile = true;
+        return file;
+    }
+    file.fd = std::move(fd);
+    file.size = static_cast<qint64>(info.st_size);
+    return file;
 }
 
 // Code that ran before may leave the upper halves of the AVX registers in use (Qt's start-up of a
@@ -372,39 +403,54 @@ bool isOrdinaryFile(const QByteArray& nativePath)
 
 OpenedFile openRegularFile(const QByteArray& nativePath)
 {
-    OpenedFile file;
-    if (!isUsableNativePath(nativePath)) {
-        file.error = ENOENT;
-        return file;
+    if (!isUsableNativePath(nativePath))
+        return {Descriptor(), 0, false, ENOENT};
+    return openRegular(AT_FDCWD, nativePath.constData(), 0);
+}
+
+OpenedFile openRegularFile(const Descriptor& folder, const QByteArray& name)
+{
+    if (name.isEmpty() || name.contains('/') || name.contains('\0'))
+        return {Descriptor(), 0, false, ENOENT};
+    return openRegular(folder.get(), name.constData(), AT_SYMLINK_NOFOLLOW);
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+Result<Descriptor> openFolderDescriptor(const QByteArray& nativePath)
+{
+    if (!isUsableNativePath(nativePath))
+        return Failure{ENOENT};
+    // O_NONBLOCK: a FIFO given as folder never waits for a writer (O_DIRECTORY refuses it).
+    Descriptor dir(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!dir)
+        return lastFailure();
+    return dir;
+}
+
+Result<void> pointAtEmptyDevice(const Descriptor& fd)
+{
+    if (!fd)
+        return Failure{EBADF};
+    // One /dev/null for the process, opened when first needed and kept: letting go of a file
+    // must not fail for want of a descriptor.
+    static std::mutex mutex;
+    static Descriptor empty;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!empty) {
+        empty.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!empty)
+            return lastFailure();
     }
-    const char* path = nativePath.constData();
-    struct stat info;
-    if (::stat(path, &info) != 0) {
-        file.error = errno;
-        return file;
+    // dup3 replaces the descriptor in one step, and keeps it closed on exec.
+    while (::dup3(empty.get(), fd.get(), O_CLOEXEC) < 0) {
+        if (errno != EINTR)
+            return lastFailure();
     }
-    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
-        file.notAFile = true;
-        return file;
-    }
-    // O_NONBLOCK: should the name have been swapped for a FIFO since it was looked at, the open
-    // still returns at once, and the second look turns it away.
-    Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
-        file.error = errno;
-        return file;
-    }
-    if (::fstat(fd.get(), &info) != 0) {
-        file.error = errno;
-        return file;
-    }
-    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
-        file.notAFile = true;
-        return file;
-    }
-    file.fd = std::move(fd);
-    file.size = static_cast<qint64>(info.st_size);
-    return file;
+    return {};
 }
 
 bool anyOrdinaryFileMatches(const QString& joinedPath)
@@ -502,7 +548,7 @@ RemovalResult removeRecording(const QByteArray& nativePath)
     }
     // The lease holds the file; make sure the name still leads to it before removing the name.
     struct stat now;
-    if (::lstat(path, &now) != 0 || !sameFile(now, named))
+    if (::lstat(path, &now) != 0 || !isSameFile(now, named))
         return {Removal::InUse, 0};
     return unlinkName(path); // the descriptor's close releases the lease
 }

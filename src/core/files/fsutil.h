@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 // Plain file-system helpers shared by the lists, the chooser, the main window and the parameter
 // file. Each idea has its one definition here:
 //
@@ -21,7 +23,9 @@
 // - "Opened without blocking": looked at, opened only when regular, non-blocking, and looked at
 //   again once open (openRegularFile).
 // - "Cleaned": "." and ".." taken by name, on the text alone (cleanPath).
-// - Descriptors and directory handles are closed by their owner (Descriptor, DirHandle).
+// - Descriptors and directory handles are closed by their owner (Descriptor, DirHandle); no
+//   function takes or gives a descriptor as a bare int it would own.
+// - "The same file": the same device and inode (isSameFile).
 //
 // What the design's platform refuses by itself is refused here (docs/ARCHITECTURE.md, "Files and
 // names"): a folder that cannot be opened counts as missing (canOpenFolder), a name accepted in
@@ -113,6 +117,25 @@ struct OpenedFile
 // with O_NONBLOCK | O_CLOEXEC | O_NOCTTY, and looks again at what it opened, in case the name
 // was replaced in between. Hidden names are opened too.
 OpenedFile openRegularFile(const QByteArray& nativePath);
+// The same for the entry `name` of the folder open as `folder` (openat): what is read is in that
+// very folder, whatever its path names meanwhile. A link there is never followed: it is not a
+// regular file (notAFile). A name holding a separator or a NUL names no entry (ENOENT).
+OpenedFile openRegularFile(const Descriptor& folder, const QByteArray& name);
+
+// Whether two looks at files (stat, fstat, lstat) saw the same file: the same device and inode,
+// whatever paths led there.
+bool isSameFile(const struct stat& a, const struct stat& b);
+
+// Opens the folder at `nativePath` (links followed) to make and read files in it by descriptor
+// (openat, NewFile), read-only, closed on exec and without blocking: a FIFO given as folder
+// fails at once (ENOTDIR). ENOENT for a path that is not usable.
+Result<Descriptor> openFolderDescriptor(const QByteArray& nativePath);
+
+// Lets go of the file open as `fd` while the number stays valid for whoever reads it (a player
+// on another thread): the descriptor is pointed at /dev/null in one step (dup3), so no descriptor
+// on the file is left in this process and later reads find the end at once. A read under way
+// finishes first. The descriptor stays owned by its owner, who closes it as before.
+Result<void> pointAtEmptyDevice(const Descriptor& fd);
 
 // True when `folder` is a folder that can be opened: its entries can be read and its files
 // reached (read and search permission). A missing folder, a file, or a folder without either

@@ -120,17 +120,14 @@ std::vector<std::pair<QString, QString>> textFields(const QByteArray& recordingP
 fsutil::Result<QString> save(const QString& folder, const QByteArray& recordingPath, double seconds,
                              const QByteArray& data)
 {
-    const QByteArray folderPath = fsutil::nativePath(folder);
-    if (!fsutil::isUsableNativePath(folderPath))
-        return fsutil::Failure{ENOENT};
-    const fsutil::Descriptor dir(
-        ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const fsutil::Result<fsutil::Descriptor> dir =
+        fsutil::openFolderDescriptor(fsutil::nativePath(folder));
     if (!dir)
-        return fsutil::lastFailure();
+        return dir.failure();
 
     // Named once complete (fsutil::NewFile): nothing is ever seen half written, nothing replaced.
     fsutil::NewFile file;
-    if (auto made = file.create(dir.get(), QByteArrayLiteral(".snapshot-"), 0666); !made)
+    if (auto made = file.create(dir->get(), QByteArrayLiteral(".snapshot-"), 0666); !made)
         return made.failure();
     if (auto written = writeOut(file.fd(), data); !written)
         return written.failure();
