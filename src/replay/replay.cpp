@@ -7,7 +7,6 @@
 #include "controls/folderlistbox.h"
 #include "controls/messages.h"
 #include "core/export/exporter.h"
-#include "core/export/exporttexts.h"
 #include "core/files/fsutil.h"
 #include "core/logging.h"
 #include "core/recorder/parafile.h"
@@ -31,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -50,7 +48,6 @@ constexpr qint64 kEventSliceMs = 8;
 const QString kExportThisCaption = QStringLiteral("匯出本檔…");
 const QString kExportListCaption = QStringLiteral("匯出清單全部…");
 const QString kExportFolderCaption = QStringLiteral("選擇匯出的資料夾");
-const QString kExportProgressCaption = QStringLiteral("匯出影像");
 
 // The one place that removes a recording decides; a read-only or in-use file stays, and why is
 // logged.
@@ -684,7 +681,7 @@ void Replay::MediaPlayBack1_ExportRequested()
 }
 
 // Copies `names` of `sourceFolder` into a folder the user picks, off this thread, with a
-// progress dialog that can cancel; a summary follows at the end. One export at a time.
+// progress dialog that can cancel; a summary follows at the end (ExportRun). One export at a time.
 void Replay::exportRecordings(const QByteArray& sourceFolder, std::vector<QByteArray> names)
 {
     if (exporting() || del_busy == 1 || names.empty())
@@ -693,49 +690,14 @@ void Replay::exportRecordings(const QByteArray& sourceFolder, std::vector<QByteA
     if (destination.isEmpty() || exporting())
         return;
     m_export = std::make_unique<ExportRun>(
-        exporter::Request{sourceFolder, std::move(names), fsutil::nativePath(destination)});
-
-    // Window-modal: the window keeps painting and playing, but nothing in it changes the list or
-    // deletes while the copies are made.
-    m_exportProgress = new QProgressDialog(this);
-    m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
-    m_exportProgress->setWindowTitle(kExportProgressCaption);
-    m_exportProgress->setWindowModality(Qt::WindowModal);
-    m_exportProgress->setCancelButtonText(QStringLiteral("取消"));
-    m_exportProgress->setAutoClose(false);
-    m_exportProgress->setAutoReset(false);
-    m_exportProgress->setMinimumDuration(0);
-    m_exportProgress->setRange(0, 1000);
-    m_exportProgress->setMinimumWidth(360);
-    m_exportProgress->setLabelText(exporttexts::preparingText(fsutil::nativePath(destination)));
-    m_exportProgress->setValue(0);
-    m_exportProgress->show();
-    connect(m_exportProgress, &QProgressDialog::canceled, m_export.get(), &ExportRun::cancel);
-    connect(m_export.get(), &ExportRun::progressed, this, &Replay::exportProgressed);
-    connect(m_export.get(), &ExportRun::finished, this, &Replay::exportFinished);
+        exporter::Request{sourceFolder, std::move(names), fsutil::nativePath(destination)}, this);
+    // Ended: the window takes commands again while the run shows its summary; the run goes
+    // once that is closed.
+    connect(m_export.get(), &ExportRun::ended, this, [this] { m_export.release()->deleteLater(); });
     m_export->start();
 }
 
-void Replay::exportProgressed(const exporter::Progress& progress)
+QProgressDialog* Replay::exportProgress() const
 {
-    if (!m_exportProgress || !m_export)
-        return;
-    const auto& names = m_export->request().names;
-    const QByteArray& name = names[static_cast<size_t>(progress.fileIndex)];
-    m_exportProgress->setLabelText(exporttexts::progressText(progress, name));
-    const qint64 total = std::max<qint64>(progress.bytesTotal, 1);
-    m_exportProgress->setValue(
-        static_cast<int>(std::min<qint64>(1000, progress.bytesDone * 1000 / total)));
-}
-
-void Replay::exportFinished(const exporter::Report& report)
-{
-    const QByteArray destination = m_export ? m_export->request().destination : QByteArray();
-    if (m_exportProgress) {
-        m_exportProgress->hide();
-        m_exportProgress->deleteLater();
-        m_exportProgress = nullptr;
-    }
-    m_export.reset(); // the thread has reported: it only ends now
-    messages::showMessage(this, exporttexts::summary(destination, report));
+    return m_export ? m_export->progressDialog() : nullptr;
 }
