@@ -93,7 +93,7 @@ double floorRemoval(int count)
     QTemporaryDir dir;
     int kept = 0;
     const double ms = timeEach(makeRecordings(dir.path(), count), [&kept](const QByteArray& path) {
-        if (fsutil::removeRecording(path) != fsutil::Removal::Removed)
+        if (fsutil::removeRecording(path).removal != fsutil::Removal::Removed)
             ++kept;
     });
     if (kept > 0)
@@ -140,7 +140,7 @@ WindowRun deleteAllInWindow(int count)
     services.removeFile = [&longestRemoval](const QByteArray& path) {
         QElapsedTimer t;
         t.start();
-        const bool ok = fsutil::removeRecording(path) == fsutil::Removal::Removed;
+        const bool ok = fsutil::removeRecording(path).removal == fsutil::Removal::Removed;
         longestRemoval = std::max(longestRemoval, t.nsecsElapsed());
         return ok;
     };

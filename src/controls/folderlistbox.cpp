@@ -71,7 +71,9 @@ QString FolderListBox::path() const
 
 bool FolderListBox::setPath(const QString& path)
 {
-    if (path.isEmpty())
+    // A path holding a NUL names no folder. Looked at before the path is cleaned, which would
+    // take a ".." after the NUL for a step up.
+    if (!fsutil::isUsableNativePath(fsutil::nativePath(path)))
         return false;
     const QString target = fsutil::absolutePath(path);
     // A folder that cannot be opened (no read or search permission) counts as missing.

@@ -1,5 +1,6 @@
 #include "core/chooser.h"
 
+#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/logging.h"
 
@@ -141,8 +142,7 @@ bool isProcessFolder(const QString& path)
     struct stat folder;
     struct stat current;
     return fsutil::isUsableNativePath(native) && ::stat(native.constData(), &folder) == 0 &&
-           ::stat(".", &current) == 0 && folder.st_dev == current.st_dev &&
-           folder.st_ino == current.st_ino;
+           ::stat(".", &current) == 0 && fsutil::isSameFile(folder, current);
 }
 
 bool removeEmptyFolder(const QString& path)

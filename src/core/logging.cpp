@@ -7,5 +7,6 @@ Q_LOGGING_CATEGORY(lcFiles, "replay.files", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcPara, "replay.para", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcChooser, "replay.chooser", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcApp, "replay.app", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcMpv, "replay.mpv", QtWarningMsg)
 
 } // namespace logging

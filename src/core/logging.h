@@ -20,5 +20,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcPara)
 Q_DECLARE_LOGGING_CATEGORY(lcChooser)
 // The program as a whole: start-up steps and when the main window is shown (replay.app).
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
+// The player: its own warnings and errors, why a file would not play, and (info) why a recording
+// was refused before it reached the player (replay.mpv).
+Q_DECLARE_LOGGING_CATEGORY(lcMpv)
 
 } // namespace logging

@@ -1,18 +1,18 @@
 #include "playback/framegrabber.h"
 
-#include "core/playback/playbacklog.h"
+#include "core/files/fsutil.h"
+#include "core/logging.h"
 #include "playback/mpvsession.h"
 
 #include <QMetaObject>
 
 #include <mpv/client.h>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 namespace {
+
+using logging::lcMpv;
 
 enum Request : quint64
 {
@@ -77,15 +77,15 @@ void FrameGrabber::wakeupCallback(void* grabber)
                               Qt::QueuedConnection);
 }
 
-void FrameGrabber::grab(int fd, double seconds)
+void FrameGrabber::grab(fsutil::Descriptor fd, double seconds)
 {
-    m_fd = fd;
+    m_fd = std::move(fd);
     const auto refuse = [this](const QString& why) {
         // Delivered from the event loop, like every other answer.
         QMetaObject::invokeMethod(
             this, [this, why] { finish({}, why); }, Qt::QueuedConnection);
     };
-    if (m_mpv || fd < 0) {
+    if (m_mpv || !m_fd) {
         refuse(QStringLiteral("no file"));
         return;
     }
@@ -117,7 +117,7 @@ void FrameGrabber::grab(int fd, double seconds)
     }
     mpv_request_log_messages(m_mpv, "no");
     mpv_set_wakeup_callback(m_mpv, wakeupCallback, this);
-    const QByteArray url = "fd://" + QByteArray::number(fd);
+    const QByteArray url = "fd://" + QByteArray::number(m_fd.get());
     const char* load[] = {"loadfile", url.constData(), nullptr};
     if (const int error = mpv_command_async(m_mpv, Load, load); error < 0)
         refuse(QString::fromUtf8(mpv_error_string(error)));
@@ -180,22 +180,14 @@ void FrameGrabber::finish(const QImage& picture, const QString& error)
 
 void FrameGrabber::release()
 {
-    if (m_fd >= 0) {
-        // The player's reads end at once: the number now names /dev/null.
-        const int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (empty >= 0) {
-            while (::dup2(empty, m_fd) < 0 && errno == EINTR) {
-            }
-            ::close(empty);
-        }
-    }
+    // The player's reads end at once: the number now names /dev/null. Should that fail, the
+    // file is closed below all the same, once the player has ended.
+    if (m_fd)
+        (void)fsutil::pointAtEmptyDevice(m_fd);
     if (m_mpv) {
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
     }
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd.reset();
 }

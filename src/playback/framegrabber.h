@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/uniquehandle.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -29,7 +31,7 @@ public:
 
     // Starts taking the picture shown at `seconds` of the regular file open for reading at `fd`,
     // which the grabber owns from here on. finished() follows, also when the player cannot start.
-    void grab(int fd, double seconds);
+    void grab(fsutil::Descriptor fd, double seconds);
     // Gives up: the file is let go of and the player ended now; finished() does not follow.
     void cancel();
 
@@ -44,7 +46,7 @@ private:
     void release();
 
     mpv_handle* m_mpv = nullptr;
-    int m_fd = -1;
+    fsutil::Descriptor m_fd;
     bool m_done = false;
     bool m_asked = false; // the picture has been asked for
 };

@@ -2,20 +2,16 @@
 
 #include "controls/messages.h"
 #include "core/files/fsutil.h"
-#include "core/playback/playbacktexts.h"
 #include "core/playback/recordingcheck.h"
-#include "core/playback/snapshot.h"
-#include "playback/framegrabber.h"
+#include "playback/snapshotflow.h"
 #include "playback/transportbar.h"
 
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -104,7 +100,8 @@ MpvPlayback::MpvPlayback(QWidget* parent) : MpvPlayback(QByteArray(), parent) {}
 MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
     : MediaPlayBack(parent), m_session(new MpvSession(audioOutput, this)),
       m_screen(new Screen(this)), m_bar(new TransportBar(m_screen)), m_notice(new QLabel(m_screen)),
-      m_noticeTimer(new QTimer(this)), m_model(m_session->isValid())
+      m_noticeTimer(new QTimer(this)), m_model(m_session->isValid()),
+      m_snapshots(new SnapshotFlow(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -124,6 +121,16 @@ MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
     m_noticeTimer->setSingleShot(true);
     m_noticeTimer->setInterval(kNoticeMs);
     connect(m_noticeTimer, &QTimer::timeout, m_notice, &QLabel::hide);
+
+    connect(m_snapshots, &SnapshotFlow::saved, this, [this](const QString& path) {
+        showNotice(QStringLiteral("已儲存畫面：%1").arg(fsutil::displayPath(path)));
+        Q_EMIT snapshotSaved(path);
+    });
+    connect(m_snapshots, &SnapshotFlow::failed, this,
+            [this](const QString& message, const QString& reason) {
+                messages::showMessage(m_screen->window(), message);
+                Q_EMIT snapshotFailed(reason);
+            });
 
     connect(m_session, &MpvSession::loadAnswered, this, [this](quint64 request, qint64 entry) {
         carryOut(m_model.loadAnswered(request, entry));
@@ -179,13 +186,9 @@ MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
 
 MpvPlayback::~MpvPlayback()
 {
-    dropGrabber();
-    if (m_writer) {
-        // A snapshot being written is finished: a file is never left half done.
-        disconnect(m_writer, nullptr, this, nullptr);
-        m_writer->wait();
-        delete m_writer;
-    }
+    // A snapshot being taken is given up, one being written is finished first.
+    delete m_snapshots;
+    m_snapshots = nullptr;
     // The player goes first, while the picture memory it draws into still exists.
     delete m_session;
     m_session = nullptr;
@@ -200,7 +203,7 @@ void MpvPlayback::LoadFlag(bool value)
 
 void MpvPlayback::MediaFile(const QByteArray& nativePath)
 {
-    dropGrabber(); // no descriptor on the file may stay, not even the snapshot's
+    m_snapshots->cancel(); // no descriptor on the file may stay, not even the snapshot's
     carryOut(m_model.MediaFile(nativePath));
 }
 
@@ -216,7 +219,7 @@ void MpvPlayback::ContinuousPlay(bool value)
 
 void MpvPlayback::Stop()
 {
-    dropGrabber();
+    m_snapshots->cancel();
     carryOut(m_model.Stop());
 }
 
@@ -241,10 +244,10 @@ void MpvPlayback::carryOut(PlaybackModel::Effects effects)
             // Opened here, on this thread, so that the player is never handed a FIFO (its open
             // would wait for a writer) or anything else that is not a readable file, and never a
             // name.
-            const OpenedRecording recording = recordingcheck::openRecording(load->path);
+            OpenedRecording recording = recordingcheck::openRecording(load->path);
             if (recording.problem == RecordingProblem::None) {
                 m_session->setPaused(load->paused);
-                answer = m_model.loadSent(m_session->loadFile(recording.fd));
+                answer = m_model.loadSent(m_session->loadFile(std::move(recording.fd)));
             } else {
                 answer = m_model.recordingRefused(recording.problem, recording.error);
             }
@@ -530,7 +533,7 @@ void MpvPlayback::showContextMenu(QPoint globalPos)
     QMenu menu;
     QAction* snapshotAction = menu.addAction(QStringLiteral("擷取畫面"));
     snapshotAction->setShortcut(QKeySequence(Qt::Key_S));
-    snapshotAction->setEnabled(m_shown.picture && !m_grabber && !m_writer);
+    snapshotAction->setEnabled(m_shown.picture && !m_snapshots->isBusy());
     QAction* fullScreenAction =
         menu.addAction(isFullScreen() ? QStringLiteral("離開全螢幕") : QStringLiteral("全螢幕"));
     fullScreenAction->setShortcut(QKeySequence(Qt::Key_F));
@@ -564,87 +567,16 @@ void MpvPlayback::showContextMenu(QPoint globalPos)
         Q_EMIT exportRequested();
 }
 
+void MpvPlayback::setSnapshotFolder(const QString& folder)
+{
+    m_snapshots->setFolder(folder);
+}
+
 void MpvPlayback::takeSnapshot()
 {
-    if (!m_shown.picture || m_grabber || m_writer || m_model.path().isEmpty())
+    if (!m_shown.picture || m_model.path().isEmpty())
         return;
-    const QByteArray path = m_model.path();
-    const double seconds = m_model.view().position;
-    const OpenedRecording recording = recordingcheck::openRecording(path);
-    if (recording.problem != RecordingProblem::None) {
-        snapshotTaken(path, seconds, {}, playbacktexts::problemText(recording.problem));
-        return;
-    }
-    m_grabber = new FrameGrabber(this);
-    connect(m_grabber, &FrameGrabber::finished, this,
-            [this, path, seconds](const QImage& picture, const QString& error) {
-                dropGrabber();
-                snapshotTaken(path, seconds, picture, error);
-            });
-    m_grabber->grab(recording.fd, seconds);
-}
-
-void MpvPlayback::dropGrabber()
-{
-    if (!m_grabber)
-        return;
-    m_grabber->disconnect(this);
-    m_grabber->cancel();      // lets go of the file now
-    m_grabber->deleteLater(); // it may be emitting
-    m_grabber = nullptr;
-}
-
-void MpvPlayback::snapshotTaken(const QByteArray& path, double seconds, const QImage& picture,
-                                const QString& error)
-{
-    if (picture.isNull()) {
-        snapshotFinished(QStringLiteral("無法擷取畫面：%1").arg(error), error, {});
-        return;
-    }
-    // Encoding a 4K picture takes about a second: it is done, and the file written, on a thread
-    // of its own, and the answer comes back here through the event loop.
-    const QString folder =
-        m_snapshotFolder.isEmpty() ? snapshot::defaultFolder() : m_snapshotFolder;
-    auto result = std::make_shared<snapshot::Saved>();
-    auto encoded = std::make_shared<bool>(false);
-    m_writer = QThread::create([picture, path, seconds, folder, result, encoded] {
-        QImage image = picture;
-        for (const auto& [key, value] : snapshot::textFields(path, seconds))
-            image.setText(key, value);
-        QByteArray png;
-        QBuffer buffer(&png);
-        *encoded = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
-        if (*encoded)
-            *result = snapshot::save(folder, path, seconds, png);
-    });
-    connect(m_writer, &QThread::finished, this, [this, folder, result, encoded] {
-        m_writer->deleteLater();
-        m_writer = nullptr;
-        if (!*encoded) {
-            const QString reason = QStringLiteral("無法產生 PNG 圖檔。");
-            snapshotFinished(QStringLiteral("無法擷取畫面：%1").arg(reason), reason, {});
-        } else if (result->error != 0) {
-            const QString reason = snapshot::errorText(result->error);
-            snapshotFinished(QStringLiteral("無法儲存擷取的畫面到\n%1\n%2")
-                                 .arg(fsutil::displayPath(folder), reason),
-                             reason, {});
-        } else {
-            snapshotFinished({}, {}, result->path);
-        }
-    });
-    m_writer->start();
-}
-
-void MpvPlayback::snapshotFinished(const QString& message, const QString& reason,
-                                   const QString& path)
-{
-    if (!message.isEmpty()) {
-        messages::showMessage(m_screen->window(), message);
-        Q_EMIT snapshotFailed(reason);
-        return;
-    }
-    showNotice(QStringLiteral("已儲存畫面：%1").arg(fsutil::displayPath(path)));
-    Q_EMIT snapshotSaved(path);
+    m_snapshots->start(m_model.path(), m_model.view().position);
 }
 
 void MpvPlayback::showNotice(const QString& text)

@@ -11,10 +11,9 @@
 #include <memory>
 #include <vector>
 
-class FrameGrabber;
 class QLabel;
-class QThread;
 class QTimer;
+class SnapshotFlow;
 class TransportBar;
 
 // The playback area on libmpv: the picture, letterboxed to the area's shape, with a small
@@ -31,9 +30,9 @@ class TransportBar;
 // area. In full screen that child moves into a frameless full-screen window of its own and comes
 // back afterwards, so the area itself, and the window around it, never move or change.
 //
-// A snapshot saves the picture shown at the recording's own size (FrameGrabber), as a PNG in the
-// user's pictures folder (snapshot::), never replacing a file; the path saved shows for a few
-// seconds in the picture, a failure in a message box.
+// A snapshot saves the picture shown at the recording's own size, as a PNG in the user's pictures
+// folder, never replacing a file (SnapshotFlow, which the area hosts); the path saved shows for a
+// few seconds in the picture, a failure in a message box.
 class MpvPlayback : public MediaPlayBack
 {
     Q_OBJECT
@@ -62,7 +61,7 @@ public:
     // shown or while the last snapshot is still being taken.
     void takeSnapshot();
     // Where snapshots go; snapshot::defaultFolder() unless set.
-    void setSnapshotFolder(const QString& folder) { m_snapshotFolder = folder; }
+    void setSnapshotFolder(const QString& folder);
     // The text shown in the picture for a moment after a snapshot; empty when none shows.
     QString notice() const;
 
@@ -122,13 +121,8 @@ private:
     void showContextMenu(QPoint globalPos);
 
     void applyZoom();
-    void snapshotTaken(const QByteArray& path, double seconds, const QImage& picture,
-                       const QString& error);
-    // Shows `message` in a box and reports the failure (`reason`), or the file saved at `path`.
-    void snapshotFinished(const QString& message, const QString& reason, const QString& path);
     void showNotice(const QString& text);
     void placeNotice();
-    void dropGrabber();
 
     MpvSession* m_session;
     Screen* m_screen;
@@ -150,7 +144,5 @@ private:
     bool m_dragging = false;
 
     QWidget* m_fullScreen = nullptr;
-    FrameGrabber* m_grabber = nullptr; // the snapshot being taken
-    QThread* m_writer = nullptr;       // the snapshot being encoded and saved
-    QString m_snapshotFolder;
+    SnapshotFlow* m_snapshots; // the snapshot being taken or written
 };

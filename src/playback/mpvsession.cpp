@@ -1,6 +1,8 @@
 #include "playback/mpvsession.h"
 
-#include "core/playback/playbacklog.h"
+#include "core/files/errortext.h"
+#include "core/files/fsutil.h"
+#include "core/logging.h"
 
 #include <QMetaObject>
 
@@ -8,16 +10,14 @@
 #include <mpv/render.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
-#include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
+
+using logging::lcMpv;
 
 // Ids of the observed properties, handed back in each change event.
 enum Observed : quint64
@@ -195,11 +195,6 @@ bool MpvSession::applyReadingLimits(mpv_handle* mpv, ForWindow scaling)
 
 MpvSession::MpvSession(const QByteArray& audioOutput, QObject* parent) : QObject(parent)
 {
-    m_emptyDevice = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (m_emptyDevice < 0) {
-        qCWarning(lcMpv, "the player is not started: /dev/null: %s", std::strerror(errno));
-        return;
-    }
     m_mpv = mpv_create();
     if (!m_mpv) {
         // libmpv refuses to start unless numbers are read in the C locale, which main() sets.
@@ -259,10 +254,7 @@ MpvSession::~MpvSession()
         mpv_terminate_destroy(m_mpv);
     }
     // The player is gone: nothing reads the descriptors any more.
-    for (const HandedFile& file : m_files)
-        ::close(file.fd);
-    if (m_emptyDevice >= 0)
-        ::close(m_emptyDevice);
+    m_files.clear();
 }
 
 quint64 MpvSession::command(std::initializer_list<const char*> args)
@@ -280,21 +272,19 @@ quint64 MpvSession::command(std::initializer_list<const char*> args)
     return request;
 }
 
-quint64 MpvSession::loadFile(int fd)
+quint64 MpvSession::loadFile(fsutil::Descriptor fd)
 {
-    if (fd < 0)
+    if (!fd)
         return 0;
     releaseFiles(); // the file open now is replaced
     // The player opens the descriptor as it is; "fd://" takes the number only, and the player
     // neither closes it nor opens anything by name.
-    const QByteArray url = "fd://" + QByteArray::number(fd);
+    const QByteArray url = "fd://" + QByteArray::number(fd.get());
     const quint64 request = command({"loadfile", url.constData(), "replace"});
-    if (request == 0) {
-        ::close(fd);
-        return 0;
-    }
+    if (request == 0)
+        return 0; // the descriptor closes here
     m_loadRequests.insert(request);
-    m_files.push_back({fd, request});
+    m_files.push_back({std::move(fd), request});
     return request;
 }
 
@@ -308,15 +298,16 @@ void MpvSession::stop()
 
 void MpvSession::releaseFiles()
 {
-    // dup2 replaces the descriptor in one step: the number stays valid for the player's threads,
-    // which from now on read an empty device, and the file itself has no descriptor left here. A
-    // read already under way finishes first; it is one block of a local file.
+    // The number stays valid for the player's threads, which from now on read an empty device,
+    // and the file itself has no descriptor left here. A read already under way finishes first;
+    // it is one block of a local file.
     for (HandedFile& file : m_files) {
-        if (!file.released && m_emptyDevice >= 0) {
-            while (::dup2(m_emptyDevice, file.fd) < 0 && errno == EINTR) {
-            }
-            file.released = true;
-        }
+        if (file.released)
+            continue;
+        if (const fsutil::Result<void> released = fsutil::pointAtEmptyDevice(file.fd); !released)
+            qCWarning(lcMpv, "a file handed to the player stays open until it is done: %s",
+                      qUtf8Printable(fsutil::systemErrorText(released.error())));
+        file.released = true;
     }
 }
 
@@ -326,8 +317,7 @@ void MpvSession::closeFile(quint64 request)
                                    [request](const HandedFile& f) { return f.request == request; });
     if (file == m_files.end())
         return;
-    ::close(file->fd);
-    m_files.erase(file);
+    m_files.erase(file); // closes the descriptor
 }
 
 void MpvSession::setPaused(bool paused)

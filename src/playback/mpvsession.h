@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/uniquehandle.h"
 #include "core/playback/playerevents.h"
 
 #include <QByteArray>
@@ -73,11 +74,11 @@ public:
     bool isValid() const { return m_render != nullptr; }
 
     // Asks the player to replace whatever is open by the file open for reading at `fd` (a regular
-    // file); the session owns the descriptor from here on, also when the request fails. The file
-    // replaced is let go of at once, as by stop(). Returns a request number, answered by
-    // loadAnswered or loadRefused, or 0 when the request could not be sent (the descriptor is
-    // then closed already).
-    quint64 loadFile(int fd);
+    // file), which the session owns from here on, also when the request fails. The file replaced
+    // is let go of at once, as by stop(). Returns a request number, answered by loadAnswered or
+    // loadRefused, or 0 when the request could not be sent (the descriptor is then closed
+    // already).
+    quint64 loadFile(fsutil::Descriptor fd);
     // Asks the player to unload the open file; it finishes this on its own threads, and
     // unloadAnswered follows. Every file handed to loadFile is let go of before this returns: the
     // descriptor the player reads from is pointed at an empty device, so no descriptor on the
@@ -138,7 +139,7 @@ private:
     // A descriptor handed to the player.
     struct HandedFile
     {
-        int fd;
+        fsutil::Descriptor fd;
         quint64 request;       // the load request that named it
         bool released = false; // pointed at the empty device
     };
@@ -155,7 +156,6 @@ private:
     QSet<quint64> m_loadRequests;
     QSet<quint64> m_stopRequests;
     std::vector<HandedFile> m_files;
-    int m_emptyDevice = -1; // /dev/null, put in the place of released descriptors
-    int m_renderError = 0;  // of the last picture drawn, logged when it changes
-    QSize m_videoSize;      // dwidth x dheight, as last reported
+    int m_renderError = 0; // of the last picture drawn, logged when it changes
+    QSize m_videoSize;     // dwidth x dheight, as last reported
 };

@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -49,20 +48,16 @@ constexpr qint64 kEventSliceMs = 8;
 const QString kExportThisCaption = QStringLiteral("匯出本檔…");
 const QString kExportListCaption = QStringLiteral("匯出清單全部…");
 const QString kExportFolderCaption = QStringLiteral("選擇匯出的資料夾");
-const QString kExportProgressCaption = QStringLiteral("匯出影像");
-// At most this many failures are named one by one in the summary.
-constexpr int kFailuresNamed = 10;
 
 // The one place that removes a recording decides; a read-only or in-use file stays, and why is
 // logged.
 void removeRecording(const QByteArray& nativePath)
 {
-    int error = 0;
-    const fsutil::Removal removal = fsutil::removeRecording(nativePath, &error);
-    if (removal != fsutil::Removal::Removed) {
+    const fsutil::RemovalResult removal = fsutil::removeRecording(nativePath);
+    if (removal.removal != fsutil::Removal::Removed) {
         qCWarning(logging::lcFiles).noquote()
             << QStringLiteral("cannot delete %1: %2")
-                   .arg(fsutil::displayName(nativePath), fsutil::removalText(removal, error));
+                   .arg(fsutil::displayName(nativePath), fsutil::removalText(removal));
     }
 }
 
@@ -70,70 +65,6 @@ void removeRecording(const QByteArray& nativePath)
 QString pickFolder(QWidget* parent, const QString& caption)
 {
     return QFileDialog::getExistingDirectory(parent, caption, QString(), QFileDialog::ShowDirsOnly);
-}
-
-// A size for people: bytes, KB, MB or GB (1024 each), one decimal above bytes.
-QString sizeText(qint64 bytes)
-{
-    static const char* const units[] = {"KB", "MB", "GB", "TB"};
-    if (bytes < 1024)
-        return QStringLiteral("%1 bytes").arg(bytes);
-    double value = double(bytes);
-    int unit = -1;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
-}
-
-// What the summary says at the end of an export: where to, how many were copied, skipped and
-// failed (each failure with its reason), and which manifest was written.
-QString exportSummary(const QString& destination, const exporter::Report& report)
-{
-    if (report.sameFolder)
-        return QStringLiteral("無法匯出：目的資料夾就是錄影資料夾。\n請選擇其他資料夾。");
-    if (report.destinationError)
-        return QStringLiteral("無法匯出到「%1」：%2")
-            .arg(destination, exporter::errorText(report.destinationError));
-    int copied = 0, skipped = 0, failed = 0, notTried = 0;
-    QStringList failures;
-    for (const exporter::FileResult& r : report.files) {
-        switch (r.outcome) {
-        case exporter::Outcome::Copied:
-            ++copied;
-            break;
-        case exporter::Outcome::Skipped:
-            ++skipped;
-            break;
-        case exporter::Outcome::Failed:
-            if (++failed <= kFailuresNamed)
-                failures << QStringLiteral("　%1：%2")
-                                .arg(fsutil::displayName(r.name), exporter::reason(r));
-            break;
-        case exporter::Outcome::Cancelled:
-        case exporter::Outcome::NotTried:
-            ++notTried;
-            break;
-        }
-    }
-    if (failed > kFailuresNamed)
-        failures << QStringLiteral("　……另有 %1 個檔案失敗").arg(failed - kFailuresNamed);
-    QStringList lines;
-    lines << (report.cancelled ? QStringLiteral("匯出已取消：%1") : QStringLiteral("匯出完成：%1"))
-                 .arg(destination);
-    lines << QStringLiteral("已複製：%1 個檔案").arg(copied);
-    lines << QStringLiteral("已略過（目的資料夾已有同名檔案）：%1 個檔案").arg(skipped);
-    lines << QStringLiteral("失敗：%1 個檔案").arg(failed);
-    lines << failures;
-    if (notTried > 0)
-        lines << QStringLiteral("未匯出：%1 個檔案").arg(notTried);
-    if (!report.manifestName.isEmpty())
-        lines << QStringLiteral("檢查碼清單：%1").arg(fsutil::displayName(report.manifestName));
-    else if (report.manifestError)
-        lines << QStringLiteral("無法寫入檢查碼清單：%1")
-                     .arg(exporter::errorText(report.manifestError));
-    return lines.join(QLatin1Char('\n'));
 }
 
 QLabel* captionLabel(QWidget* parent, const QString& text)
@@ -528,25 +459,20 @@ void Replay::loadParameterFile(const QString& path)
         setCaption(caption() + kBadFileSuffix);
 }
 
-// The file's encoding is decided for the whole file (parafile.h), but the folder field may name
-// its folder by other bytes: a UTF-8 name in a file that another field makes Big5, a name that is
-// valid in neither. The text read opens when it reads as the field's bytes do, or when reading
-// it as Big5 lost nothing (a byte that Big5 cannot read shows as U+FFFD, which no Big5 character
-// gives, and such a text could name another folder). Otherwise, and when the text names no
-// folder that can be opened, the folder that the field's own bytes name opens, and entry 21
-// then holds that path. An empty field, or one that names no folder, leaves the lists as they are.
+// The recording folder: the first of the folders the parameter file may name
+// (parafile::folderCandidates) that opens; entry 21 then holds the path opened when the field's
+// own bytes named it. None that opens leaves the lists as they are.
 void Replay::openRecordingFolder()
 {
     QVariant& entry = m_state.para_data[parafile::kFolderEntry];
-    const QString text = parafile::fieldText(entry);
-    if (text.isEmpty())
-        return;
-    const QString exact = fsutil::pathFromNative(m_folderField);
-    const bool lost = text != exact && text.contains(QChar::ReplacementCharacter);
-    if (!lost && Dir1->setPath(text))
-        return;
-    if (exact != text && Dir1->setPath(exact))
-        entry = exact;
+    for (const parafile::FolderCandidate& candidate :
+         parafile::folderCandidates(entry, m_folderField)) {
+        if (Dir1->setPath(candidate.path)) {
+            if (candidate.fromBytes)
+                entry = candidate.path;
+            return;
+        }
+    }
 }
 
 bool Replay::para_read(const QString& para_fname)
@@ -755,7 +681,7 @@ void Replay::MediaPlayBack1_ExportRequested()
 }
 
 // Copies `names` of `sourceFolder` into a folder the user picks, off this thread, with a
-// progress dialog that can cancel; a summary follows at the end. One export at a time.
+// progress dialog that can cancel; a summary follows at the end (ExportRun). One export at a time.
 void Replay::exportRecordings(const QByteArray& sourceFolder, std::vector<QByteArray> names)
 {
     if (exporting() || del_busy == 1 || names.empty())
@@ -764,55 +690,14 @@ void Replay::exportRecordings(const QByteArray& sourceFolder, std::vector<QByteA
     if (destination.isEmpty() || exporting())
         return;
     m_export = std::make_unique<ExportRun>(
-        exporter::Request{sourceFolder, std::move(names), fsutil::nativePath(destination)});
-
-    // Window-modal: the window keeps painting and playing, but nothing in it changes the list or
-    // deletes while the copies are made.
-    m_exportProgress = new QProgressDialog(this);
-    m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
-    m_exportProgress->setWindowTitle(kExportProgressCaption);
-    m_exportProgress->setWindowModality(Qt::WindowModal);
-    m_exportProgress->setCancelButtonText(QStringLiteral("取消"));
-    m_exportProgress->setAutoClose(false);
-    m_exportProgress->setAutoReset(false);
-    m_exportProgress->setMinimumDuration(0);
-    m_exportProgress->setRange(0, 1000);
-    m_exportProgress->setMinimumWidth(360);
-    m_exportProgress->setLabelText(
-        QStringLiteral("準備匯出到「%1」…").arg(fsutil::displayPath(destination)));
-    m_exportProgress->setValue(0);
-    m_exportProgress->show();
-    connect(m_exportProgress, &QProgressDialog::canceled, m_export.get(), &ExportRun::cancel);
-    connect(m_export.get(), &ExportRun::progressed, this, &Replay::exportProgressed);
-    connect(m_export.get(), &ExportRun::finished, this, &Replay::exportFinished);
+        exporter::Request{sourceFolder, std::move(names), fsutil::nativePath(destination)}, this);
+    // Ended: the window takes commands again while the run shows its summary; the run goes
+    // once that is closed.
+    connect(m_export.get(), &ExportRun::ended, this, [this] { m_export.release()->deleteLater(); });
     m_export->start();
 }
 
-void Replay::exportProgressed(const exporter::Progress& progress)
+QProgressDialog* Replay::exportProgress() const
 {
-    if (!m_exportProgress || !m_export)
-        return;
-    const auto& names = m_export->request().names;
-    const QByteArray& name = names[static_cast<size_t>(progress.fileIndex)];
-    m_exportProgress->setLabelText(QStringLiteral("正在匯出第 %1 / %2 個檔案：%3\n%4 / %5")
-                                       .arg(progress.fileIndex + 1)
-                                       .arg(progress.fileCount)
-                                       .arg(fsutil::displayName(name), sizeText(progress.bytesDone),
-                                            sizeText(progress.bytesTotal)));
-    const qint64 total = std::max<qint64>(progress.bytesTotal, 1);
-    m_exportProgress->setValue(
-        static_cast<int>(std::min<qint64>(1000, progress.bytesDone * 1000 / total)));
-}
-
-void Replay::exportFinished(const exporter::Report& report)
-{
-    const QString destination =
-        fsutil::displayName(m_export ? m_export->request().destination : QByteArray());
-    if (m_exportProgress) {
-        m_exportProgress->hide();
-        m_exportProgress->deleteLater();
-        m_exportProgress = nullptr;
-    }
-    m_export.reset(); // the thread has reported: it only ends now
-    messages::showMessage(this, exportSummary(destination, report));
+    return m_export ? m_export->progressDialog() : nullptr;
 }

@@ -12,11 +12,6 @@
 #include <optional>
 #include <vector>
 
-namespace exporter {
-struct Progress;
-struct Report;
-} // namespace exporter
-
 class DriveListBox;
 class ExportRun;
 class FileListBox;
@@ -84,7 +79,7 @@ public:
     // True while recordings are being exported.
     bool exporting() const { return m_export != nullptr; }
     // The progress of the export under way; null when none runs.
-    QProgressDialog* exportProgress() const { return m_exportProgress; }
+    QProgressDialog* exportProgress() const;
 
     // The controls, by their design names, with their captions. Arrays hold nullptr at indexes
     // the design lacks.
@@ -128,8 +123,6 @@ private:
     void MediaPlayBack1_ExportRequested();
 
     void exportRecordings(const QByteArray& sourceFolder, std::vector<QByteArray> names);
-    void exportProgressed(const exporter::Progress& progress);
-    void exportFinished(const exporter::Report& report);
 
     bool deleteThisFile();
     bool deleteAllListed();
@@ -152,7 +145,6 @@ private:
     QString m_caption;
     // The entry of "影像清單" that the context menu was opened on, -1 for none.
     int m_menuRow = -1;
-    // The export under way, with its progress dialog.
+    // The export under way, with its progress dialog; it ends with its summary.
     std::unique_ptr<ExportRun> m_export;
-    QProgressDialog* m_exportProgress = nullptr;
 };

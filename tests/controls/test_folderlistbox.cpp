@@ -146,6 +146,9 @@ void TestFolderListBox::setPathRejectsNonFolders_data()
     QTest::newRow("folder without search permission") << "locked-0444";
     // Read only up to the NUL, it would name beta/inner.
     QTest::newRow("a NUL inside") << QStringLiteral("beta/inner") + QChar(0) + QStringLiteral("x");
+    // Cleaned, it would name beta/inner: ".." after the NUL is no step up.
+    QTest::newRow("a NUL, then /..")
+        << QStringLiteral("gone") + QChar(0) + QStringLiteral("/../beta/inner");
 }
 
 void TestFolderListBox::setPathRejectsNonFolders()

@@ -1,4 +1,5 @@
 #include "core/export/exporter.h"
+#include "core/export/exporttexts.h"
 
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"
@@ -229,10 +230,12 @@ private Q_SLOTS:
     void existingNamesStay()
     {
         Folders f;
-        f.create({"a.hgd", "b.hgd", "c.hgd"}, {1000, 2000, 3000});
+        f.create({"a.hgd", "b.hgd", "c.hgd", "d.hgd"}, {1000, 2000, 3000, 4000});
         const QByteArray other = "someone else's file";
         f.destination.createRawFile("a.hgd", other);
         f.destination.createRawFile("b.hgd", readAll(f.recordings.rawPath("b.hgd")));
+        // A link is no file of the destination, even to the very bytes: not followed, not listed.
+        f.destination.createSymlink(f.recordings.filePath("d.hgd"), "d.hgd");
         f.destination.createRawFile("SHA256SUMS", "an earlier manifest\n");
         f.destination.createRawFile("SHA256SUMS-2", "another one\n");
         setTimes(f.destination.rawPath("a.hgd"), 1000000000);
@@ -241,7 +244,8 @@ private Q_SLOTS:
                                     .filter(QString::fromLatin1(QByteArray("a.hgd").toHex()))
                                     .join(QString());
 
-        const exporter::Report report = exporter::run(f.request({"a.hgd", "b.hgd", "c.hgd"}));
+        const exporter::Report report =
+            exporter::run(f.request({"a.hgd", "b.hgd", "c.hgd", "d.hgd"}));
         QCOMPARE(listing(f.source()), recordingsBefore);
         QCOMPARE(listing(f.target())
                      .filter(QString::fromLatin1(QByteArray("a.hgd").toHex()))
@@ -253,15 +257,50 @@ private Q_SLOTS:
         QCOMPARE(report.files[1].outcome, Outcome::Skipped);
         QVERIFY(report.files[1].inManifest);
         QCOMPARE(report.files[2].outcome, Outcome::Copied);
+        QCOMPARE(report.files[3].outcome, Outcome::Skipped);
+        QVERIFY(!report.files[3].inManifest);
         QCOMPARE(readAll(f.destination.rawPath("a.hgd")), other);
         QCOMPARE(readAll(f.destination.rawPath("SHA256SUMS")), "an earlier manifest\n");
         QCOMPARE(readAll(f.destination.rawPath("SHA256SUMS-2")), "another one\n");
         QCOMPARE(report.manifestName, "SHA256SUMS-3");
         const QByteArray manifest = readAll(f.destination.rawPath("SHA256SUMS-3"));
         QVERIFY(!manifest.contains("a.hgd"));
+        QVERIFY(!manifest.contains("d.hgd"));
         QCOMPARE(manifest.count('\n'), 2);
         const auto [code, output] = checkManifest(f.target(), QStringLiteral("SHA256SUMS-3"));
         QVERIFY2(code == 0, qPrintable(output));
+    }
+
+    // Everything happens in the folder opened at the start, whatever its path names later: a file
+    // already there is read in that folder, so the manifest written there never vouches for a
+    // file read in another folder that took the path meanwhile (here one holding the recording's
+    // very bytes under its name, while the folder opened holds other bytes).
+    void destinationReplacedMeanwhile()
+    {
+        Folders f;
+        f.create({"a.hgd", "b.hgd"}, {1000, 2000});
+        const QByteArray opened = f.destination.createRawFolder("usb");
+        const QByteArray moved = f.destination.rawPath("usb-moved");
+        f.destination.createRawFile("usb/a.hgd", "someone else's file");
+        exporter::Request request = f.request({"a.hgd", "b.hgd"});
+        request.destination = opened;
+        exporter::Callbacks callbacks;
+        bool swapped = false;
+        callbacks.destinationOpened = [&] {
+            swapped = ::rename(opened.constData(), moved.constData()) == 0 &&
+                      ::mkdir(opened.constData(), 0755) == 0;
+            f.destination.createRawFile("usb/a.hgd", readAll(f.recordings.rawPath("a.hgd")));
+        };
+        const exporter::Report report = exporter::run(request, callbacks);
+        QVERIFY(swapped);
+        QCOMPARE(report.files[0].outcome, Outcome::Skipped);
+        QVERIFY(!report.files[0].inManifest);
+        QCOMPARE(report.files[1].outcome, Outcome::Copied);
+        QCOMPARE(names(moved), (QList<QByteArray>{"SHA256SUMS", "a.hgd", "b.hgd"}));
+        QCOMPARE(names(opened), QList<QByteArray>{"a.hgd"});
+        const auto [code, output] = checkManifest(moved, QStringLiteral("SHA256SUMS"));
+        QVERIFY2(code == 0, qPrintable(output));
+        QVERIFY(!readAll(moved + "/SHA256SUMS").contains("a.hgd"));
     }
 
     // A recording that cannot be read is reported with its reason; the others are copied.
@@ -280,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(report.files[3].problem, Problem::NotAFile);
         QCOMPARE(report.files[4].outcome, Outcome::Copied);
         QCOMPARE(names(f.target()), (QList<QByteArray>{"SHA256SUMS", "a.hgd", "c.hgd"}));
-        QVERIFY(exporter::reason(report.files[1]).contains(QStringLiteral("找不到")));
+        QVERIFY(exporttexts::reason(report.files[1]).contains(QStringLiteral("找不到")));
     }
 
     // Cancelling in the middle of a copy removes that copy and keeps, and lists, the finished ones.

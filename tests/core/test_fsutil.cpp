@@ -633,7 +633,7 @@ void TestFsutil::removeRecording()
     if (kind == "nul")
         nativePath += QByteArray("\0x", 2);
 
-    fsutil::Removal result;
+    fsutil::RemovalResult result;
     {
         std::optional<Unprivileged> guard;
         if (unprivileged) {
@@ -644,7 +644,7 @@ void TestFsutil::removeRecording()
     }
     if (own >= 0)
         ::close(own);
-    QCOMPARE(result, expected);
+    QCOMPARE(result.removal, expected);
     QCOMPARE(exists(path), expected != fsutil::Removal::Removed && kind != "missing");
     // What a link pointed to is never touched.
     QVERIFY(exists(target));
@@ -652,7 +652,7 @@ void TestFsutil::removeRecording()
         holder->release();
         // Once the other process has let go, the file goes.
         if (kind == "writer" || kind == "reader")
-            QCOMPARE(fsutil::removeRecording(native(path)), fsutil::Removal::Removed);
+            QCOMPARE(fsutil::removeRecording(native(path)).removal, fsutil::Removal::Removed);
     }
 }
 
@@ -674,8 +674,8 @@ void TestFsutil::removeRecordingWithoutLease()
     {
         const Unprivileged guard;
         QVERIFY(guard.dropped());
-        QCOMPARE(fsutil::removeRecording(native(first)), fsutil::Removal::Removed);
-        QCOMPARE(fsutil::removeRecording(native(second)), fsutil::Removal::Removed);
+        QCOMPARE(fsutil::removeRecording(native(first)).removal, fsutil::Removal::Removed);
+        QCOMPARE(fsutil::removeRecording(native(second)).removal, fsutil::Removal::Removed);
     }
     QVERIFY(!exists(first));
     QVERIFY(!exists(second));

@@ -51,13 +51,13 @@ private Q_SLOTS:
         QVERIFY(dir >= 0);
         {
             fsutil::NewFile file;
-            QCOMPARE(file.create(dir, ".partial-", 0644, unnamed), 0);
+            QCOMPARE(file.create(dir, ".partial-", 0644, unnamed).error(), 0);
             QCOMPARE(file.isUnnamed(), unnamed);
             // Nothing under the final name while it is written; a hidden name at most.
-            QCOMPARE(fsutil::writeAll(file.fd(), "complete", 8), 0);
+            QCOMPARE(fsutil::writeAll(file.fd(), "complete", 8).error(), 0);
             QVERIFY(!entries(folder).contains(QStringLiteral("shot.png")) || nameTaken);
             if (publishes || nameTaken) {
-                const int result = file.publish("shot.png");
+                const int result = file.publish("shot.png").error();
                 QCOMPARE(result, nameTaken ? EEXIST : 0);
             }
         }
@@ -82,12 +82,12 @@ private Q_SLOTS:
         QVERIFY(dir >= 0);
         {
             fsutil::NewFile first;
-            QCOMPARE(first.create(dir, ".partial-", 0644, false), 0);
+            QCOMPARE(first.create(dir, ".partial-", 0644, false).error(), 0);
             fsutil::NewFile second(std::move(first));
             QVERIFY(!first);
-            QCOMPARE(first.publish("a"), EBADF);
-            QCOMPARE(second.publish("b"), 0);
-            QCOMPARE(second.publish("c"), EBADF); // one name only
+            QCOMPARE(first.publish("a").error(), EBADF);
+            QCOMPARE(second.publish("b").error(), 0);
+            QCOMPARE(second.publish("c").error(), EBADF); // one name only
         }
         ::close(dir);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("b")});
@@ -101,9 +101,9 @@ private Q_SLOTS:
         const int notAFolder = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         QVERIFY(notAFolder >= 0);
         fsutil::NewFile file;
-        QCOMPARE(file.create(notAFolder, ".partial-", 0644, false), ENOTDIR);
+        QCOMPARE(file.create(notAFolder, ".partial-", 0644, false).error(), ENOTDIR);
         QVERIFY(!file);
-        QCOMPARE(file.publish("a"), EBADF);
+        QCOMPARE(file.publish("a").error(), EBADF);
         ::close(notAFolder);
     }
 };

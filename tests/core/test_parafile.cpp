@@ -417,6 +417,51 @@ private Q_SLOTS:
             QCOMPARE(parafile::fieldText(data[21]), folder);
     }
 
+    // The folders the recording-folder field may name, in the order the window tries them: the
+    // text read unless reading lost bytes, then the field's own bytes when they name another
+    // path. A path holding a NUL names no folder, whatever follows the NUL.
+    void folderCandidates_data()
+    {
+        QTest::addColumn<QVariant>("entry");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("candidates"); // "text:" or "bytes:", then the path
+
+        const QString chinese = QStringLiteral("D:\\錄影");
+        QTest::newRow("text and bytes agree")
+            << QVariant(chinese) << chinese.toUtf8() << QStringList{"text:" + chinese};
+        // Where the bytes are not UTF-8 the path keeps them (fsutil::pathFromNative): the
+        // lone surrogates U+DCBF U+DCFD ... stand for them.
+        QTest::newRow("Big5 read without loss: the text, then the bytes")
+            << QVariant(chinese) << big5(chinese)
+            << QStringList{"text:" + chinese, QStringLiteral("bytes:D:\\") + QChar(0xDCBF) +
+                                                  QChar(0xDCFD) + QChar(0xDCBC) + QChar(u'v')};
+        QTest::newRow("reading lost bytes: the bytes alone")
+            << QVariant(QStringLiteral("/rec/\uFFFD\uFFFD")) << QByteArray("/rec/\xFF\xFE")
+            << QStringList{QStringLiteral("bytes:/rec/") + QChar(0xDCFF) + QChar(0xDCFE)};
+        QTest::newRow("U+FFFD in the name itself")
+            << QVariant(QStringLiteral("/rec/\uFFFD")) << QByteArray("/rec/\xEF\xBF\xBD")
+            << QStringList{QStringLiteral("text:/rec/\uFFFD")};
+        QTest::newRow("a number") << QVariant(2024.0) << QByteArray("2024")
+                                  << QStringList{"text:2024"};
+        QTest::newRow("empty") << QVariant() << QByteArray() << QStringList{};
+        QTest::newRow("a NUL inside") << QVariant(QString::fromUtf8("/rec\0junk", 9))
+                                      << QByteArray("/rec\0junk", 9) << QStringList{};
+        // Cleaned, "/gone\0/../rec" would be "/rec".
+        QTest::newRow("a NUL, then /.. to another folder")
+            << QVariant(QString::fromUtf8("/gone\0/../rec", 13)) << QByteArray("/gone\0/../rec", 13)
+            << QStringList{};
+    }
+    void folderCandidates()
+    {
+        QFETCH(QVariant, entry);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, candidates);
+        QStringList found;
+        for (const parafile::FolderCandidate& c : parafile::folderCandidates(entry, bytes))
+            found << (c.fromBytes ? QStringLiteral("bytes:") : QStringLiteral("text:")) + c.path;
+        QCOMPARE(found, candidates);
+    }
+
     // A prefix of a file never reads differently from the whole file: either it is found
     // incomplete or it gives exactly the same entries.
     void prefixNeverDisagrees_data()

@@ -88,19 +88,19 @@ void TestSnapshot::savesNewFilesOnly()
     // Someone's own file of the second name is there already: it is left alone.
     folder.createFile("261212-093012AR_00-03.520-2.png", "theirs");
 
-    const snapshot::Saved first = snapshot::save(folder.path(), recording, 3.52, "one");
-    QCOMPARE(first.error, 0);
-    QCOMPARE(first.path, folder.filePath("261212-093012AR_00-03.520.png"));
-    const snapshot::Saved again = snapshot::save(folder.path(), recording, 3.52, "two");
-    QCOMPARE(again.error, 0);
-    QCOMPARE(again.path, folder.filePath("261212-093012AR_00-03.520-3.png"));
+    const fsutil::Result<QString> first = snapshot::save(folder.path(), recording, 3.52, "one");
+    QCOMPARE(first.error(), 0);
+    QCOMPARE(*first, folder.filePath("261212-093012AR_00-03.520.png"));
+    const fsutil::Result<QString> again = snapshot::save(folder.path(), recording, 3.52, "two");
+    QCOMPARE(again.error(), 0);
+    QCOMPARE(*again, folder.filePath("261212-093012AR_00-03.520-3.png"));
 
     const auto content = [](const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
     };
-    QCOMPARE(content(first.path), QByteArray("one"));
-    QCOMPARE(content(again.path), QByteArray("two"));
+    QCOMPARE(content(*first), QByteArray("one"));
+    QCOMPARE(content(*again), QByteArray("two"));
     QCOMPARE(content(folder.filePath("261212-093012AR_00-03.520-2.png")), QByteArray("theirs"));
     // Nothing else: no temporary file left behind.
     QCOMPARE(entriesBelow(folder.path()),
@@ -112,11 +112,11 @@ void TestSnapshot::keepsRawNameBytes()
 {
     TempFolder folder;
     const QByteArray rawFolder = folder.createRawFolder("\xa4\xe5");
-    const snapshot::Saved saved =
+    const fsutil::Result<QString> saved =
         snapshot::save(fsutil::pathFromNative(rawFolder), "/rec/\xb0\xea.hgd", 1, "x");
-    QCOMPARE(saved.error, 0);
+    QCOMPARE(saved.error(), 0);
     const QByteArray expected = rawFolder + "/\xb0\xea_00-01.000.png";
-    QCOMPARE(fsutil::nativePath(saved.path), expected);
+    QCOMPARE(fsutil::nativePath(*saved), expected);
     struct stat info;
     QCOMPARE(::stat(expected.constData(), &info), 0);
 }
@@ -136,9 +136,9 @@ int saveInChild(const QString& folder, rlim_t sizeLimit)
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return 254;
         }
-        const snapshot::Saved saved =
+        const fsutil::Result<QString> saved =
             snapshot::save(folder, "/rec/a.hgd", 1, QByteArray(100000, 'x'));
-        return saved.error == 0 ? (saved.path.isEmpty() ? 254 : 0) : std::min(saved.error, 253);
+        return saved ? (saved->isEmpty() ? 254 : 0) : std::min(saved.error(), 253);
     });
     return code == 254 ? -1 : code;
 }
@@ -175,7 +175,6 @@ void TestSnapshot::failsWithoutPartialFile()
     if (saved == kCannotBecomeNobody)
         QSKIP("needs root, to run the child as the user nobody");
     QCOMPARE(saved, error);
-    QVERIFY(!snapshot::errorText(error).isEmpty());
     QCOMPARE(::chmod(fsutil::nativePath(target).constData(), 0777), 0);
     QCOMPARE(entriesBelow(folder.path()), QSet<QString>{"pictures"});
     // Where it can be written, the same call saves.

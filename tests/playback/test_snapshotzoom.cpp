@@ -249,8 +249,8 @@ void TestSnapshotZoom::snapshotFailureLeavesNoFile_data()
     QTest::addColumn<bool>("missing");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("folder without write permission") << false << "沒有寫入這個資料夾的權限";
-    QTest::newRow("folder removed") << true << "資料夾不存在";
+    QTest::newRow("folder without write permission") << false << "沒有權限";
+    QTest::newRow("folder removed") << true << "找不到";
 }
 
 void TestSnapshotZoom::snapshotFailureLeavesNoFile()

@@ -66,7 +66,7 @@ struct Fixture
                 highlighted.append(window->File1->listIndex());
                 if (removeDelayMs > 0)
                     QThread::msleep(removeDelayMs); // a slow disk or network share
-                return fsutil::removeRecording(path) == fsutil::Removal::Removed;
+                return fsutil::removeRecording(path).removal == fsutil::Removal::Removed;
             };
         }
         window = std::make_unique<Replay>(state, services);

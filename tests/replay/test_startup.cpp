@@ -244,6 +244,8 @@ private Q_SLOTS:
         QTest::newRow("no search permission") << QByteArray("@/locked") << 0444;
         // Read only up to the NUL it would name "rec", which exists.
         QTest::newRow("a NUL inside") << QByteArray("@/rec\0junk", 10) << 0755;
+        // Cleaned, the path would name "rec": ".." after the NUL is no step up.
+        QTest::newRow("a NUL, then /.. to a folder") << QByteArray("@/gone\0/../rec", 14) << 0755;
         // Read as Big5 (or as text at all) it shows as the name of the lookalike folder.
         QTest::newRow("not valid UTF-8, only a lookalike exists")
             << QByteArray("@/\xFF\xFE-rec") << 0755;

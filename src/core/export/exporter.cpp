@@ -42,13 +42,15 @@ bool isPlainName(const QByteArray& name)
            name != "..";
 }
 
-// Reads up to `size` bytes, retrying after signals; -1 with errno on failure, 0 at the end.
-ssize_t readSome(int fd, char* data, size_t size)
+// Reads up to `size` bytes, retrying after signals: the bytes read, 0 at the end.
+fsutil::Result<size_t> readSome(int fd, char* data, size_t size)
 {
     for (;;) {
         const ssize_t n = ::read(fd, data, size);
-        if (n >= 0 || errno != EINTR)
-            return n;
+        if (n >= 0)
+            return static_cast<size_t>(n);
+        if (errno != EINTR)
+            return fsutil::lastFailure();
     }
 }
 
@@ -62,21 +64,21 @@ public:
     {}
 
     int dir() const { return m_dir.get(); }
+    const Descriptor& folder() const { return m_dir; }
 
     // A file in the destination that has no name yet (fsutil::NewFile). Once the file system
     // has shown that it has no unnamed files, the rest are made under hidden names at once.
     using Temp = fsutil::NewFile;
-    int create(Temp& temp)
+    fsutil::Result<void> create(Temp& temp)
     {
-        if (const int error =
-                temp.create(dir(), QByteArrayLiteral(".replay-export-"), 0644, !m_noUnnamed))
-            return error;
-        m_noUnnamed = !temp.isUnnamed();
-        return 0;
+        auto made = temp.create(dir(), QByteArrayLiteral(".replay-export-"), 0644, !m_noUnnamed);
+        if (made)
+            m_noUnnamed = !temp.isUnnamed();
+        return made;
     }
 
-    // Gives `temp` the name `name` unless that name exists (EEXIST then); the errno on failure.
-    int name(Temp& temp, const QByteArray& name) { return temp.publish(name); }
+    // Gives `temp` the name `name` unless that name exists (fails with EEXIST then).
+    fsutil::Result<void> name(Temp& temp, const QByteArray& name) { return temp.publish(name); }
 
     // Drops a temporary file that did not get its name.
     void discard(Temp& temp) { temp.discard(); }
@@ -86,44 +88,42 @@ private:
     bool m_noUnnamed = false;
 };
 
-// The SHA-256 of what `fd` holds from its start to its end, read with pread; `sizeRead` gets the
-// length. Empty (and errno set) on a read error, or when cancelled (ECANCELED).
-QByteArray hashFile(int fd, std::vector<char>& buffer, const std::atomic<bool>* cancel,
-                    qint64* sizeRead = nullptr)
+// What a file holds, as hashFile() read it.
+struct Hashed
+{
+    QByteArray sha256; // lower-case hex
+    qint64 size = 0;
+};
+
+// The SHA-256 of what `fd` holds from its start to its end, read with pread, and its length; or
+// the errno of a failed read (ECANCELED when cancelled).
+fsutil::Result<Hashed> hashFile(int fd, std::vector<char>& buffer, const std::atomic<bool>* cancel)
 {
     Sha256 hash;
     off_t offset = 0;
     for (;;) {
-        if (isCancelled(cancel)) {
-            errno = ECANCELED;
-            return QByteArray();
-        }
+        if (isCancelled(cancel))
+            return fsutil::Failure{ECANCELED};
         const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return QByteArray();
+            return fsutil::lastFailure();
         }
         if (n == 0)
             break;
         hash.addData(QByteArrayView(buffer.data(), n));
         offset += n;
     }
-    if (sizeRead)
-        *sizeRead = offset;
-    return hash.hexResult();
+    return Hashed{hash.hexResult(), offset};
 }
 
-// A file opened for reading, its access time left alone where the system allows (the owner, or
-// root); elsewhere reading updates it as any reader would.
-fsutil::OpenedFile openSource(const QByteArray& path)
+// A file opened for reading (fsutil::openRegularFile), its access time left alone where the
+// system allows (fsutil::keepAccessTime).
+fsutil::OpenedFile withoutAccessTime(fsutil::OpenedFile file)
 {
-    fsutil::OpenedFile file = fsutil::openRegularFile(path);
-    if (file.fd) {
-        const int flags = ::fcntl(file.fd.get(), F_GETFL);
-        if (flags >= 0)
-            ::fcntl(file.fd.get(), F_SETFL, flags | O_NOATIME);
-    }
+    if (file.fd)
+        fsutil::keepAccessTime(file.fd);
     return file;
 }
 
@@ -183,22 +183,17 @@ Report Run::exec()
     for (size_t i = 0; i < m_request.names.size(); ++i)
         m_report.files[i].name = m_request.names[i];
 
-    if (!fsutil::isUsableNativePath(m_request.destination)) {
-        m_report.destinationError = ENOENT;
-        return m_report;
-    }
-    Descriptor dir(
-        ::open(m_request.destination.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    fsutil::Result<Descriptor> dir = fsutil::openFolderDescriptor(m_request.destination);
     if (!dir) {
-        m_report.destinationError = errno;
+        m_report.destinationError = dir.error();
         return m_report;
     }
     // Exporting into the recording folder would only add a manifest to it: it is refused, so
     // that the recording folder is never written to.
     struct stat destInfo, sourceInfo;
-    if (::fstat(dir.get(), &destInfo) == 0 &&
+    if (::fstat(dir->get(), &destInfo) == 0 && fsutil::isUsableNativePath(m_request.sourceFolder) &&
         ::stat(m_request.sourceFolder.constData(), &sourceInfo) == 0 &&
-        destInfo.st_dev == sourceInfo.st_dev && destInfo.st_ino == sourceInfo.st_ino) {
+        fsutil::isSameFile(destInfo, sourceInfo)) {
         m_report.sameFolder = true;
         for (FileResult& result : m_report.files) {
             result.outcome = Outcome::Failed;
@@ -206,7 +201,9 @@ Report Run::exec()
         }
         return m_report;
     }
-    m_destination = std::make_unique<Destination>(std::move(dir), m_request.unnamedFiles);
+    m_destination = std::make_unique<Destination>(std::move(*dir), m_request.unnamedFiles);
+    if (m_callbacks.destinationOpened)
+        m_callbacks.destinationOpened();
 
     m_progress.fileCount = static_cast<int>(m_request.names.size());
     for (const QByteArray& name : m_request.names) {
@@ -268,7 +265,8 @@ void Run::copy(size_t index)
     };
     if (!isPlainName(result.name))
         return fail(Problem::None, EINVAL);
-    const fsutil::OpenedFile source = openSource(sourcePath(result.name));
+    const fsutil::OpenedFile source =
+        withoutAccessTime(fsutil::openRegularFile(sourcePath(result.name)));
     if (source.notAFile)
         return fail(Problem::NotAFile, 0);
     if (!source.fd)
@@ -291,8 +289,8 @@ void Run::copy(size_t index)
         return fail(Problem::Destination, errno);
 
     Destination::Temp temp;
-    if (const int error = m_destination->create(temp))
-        return fail(Problem::Destination, error);
+    if (const auto made = m_destination->create(temp); !made)
+        return fail(Problem::Destination, made.error());
 
     Sha256 hash;
     qint64 done = 0;
@@ -303,26 +301,26 @@ void Run::copy(size_t index)
             result.outcome = Outcome::Cancelled;
             return;
         }
-        const ssize_t n = readSome(source.fd.get(), m_buffer.data(), m_buffer.size());
-        if (n < 0) {
-            const int error = errno;
+        const fsutil::Result<size_t> read =
+            readSome(source.fd.get(), m_buffer.data(), m_buffer.size());
+        if (!read) {
             m_destination->discard(temp);
-            return fail(Problem::None, error);
+            return fail(Problem::None, read.error());
         }
+        const size_t n = *read;
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(m_buffer.data(), n));
-        if (const int error =
-                fsutil::writeAll(temp.fd(), m_buffer.data(), static_cast<size_t>(n))) {
+        hash.addData(QByteArrayView(m_buffer.data(), qsizetype(n)));
+        if (const auto written = fsutil::writeAll(temp.fd(), m_buffer.data(), n); !written) {
             m_destination->discard(temp);
-            return fail(Problem::Destination, error);
+            return fail(Problem::Destination, written.error());
         }
-        done += n;
+        done += qint64(n);
         if (done - writtenBack >= kWriteBackStep) {
             ::sync_file_range(temp.fd(), writtenBack, done - writtenBack, SYNC_FILE_RANGE_WRITE);
             writtenBack = done;
         }
-        m_progress.bytesDone += n;
+        m_progress.bytesDone += qint64(n);
         report(done);
     }
     result.size = done;
@@ -382,42 +380,47 @@ void Run::settleOne(Pending& pending)
         return fail(Problem::Destination, pending.flushError);
     // A copy settled here was written in full: it is checked and kept even when the export is
     // being cancelled.
-    qint64 readBack = 0;
-    const QByteArray check = hashFile(temp.fd(), m_buffer, nullptr, &readBack);
-    if (check.isEmpty())
-        return fail(Problem::Destination, errno);
-    if (check != result.sha256 || readBack != result.size)
+    const fsutil::Result<Hashed> check = hashFile(temp.fd(), m_buffer, nullptr);
+    if (!check)
+        return fail(Problem::Destination, check.error());
+    if (check->sha256 != result.sha256 || check->size != result.size)
         return fail(Problem::Mismatch, 0);
 
-    const int error = m_destination->name(temp, result.name);
-    if (error == EEXIST) {
+    const fsutil::Result<void> named = m_destination->name(temp, result.name);
+    if (named.error() == EEXIST) {
         // The name appeared while the copy was made: it stays, the copy goes.
         m_destination->discard(temp);
         return compareExisting(result, result.size, -1);
     }
-    if (error)
-        return fail(Problem::Destination, error);
+    if (!named)
+        return fail(Problem::Destination, named.error());
     temp.discard();
     result.outcome = Outcome::Copied;
     result.inManifest = true;
 }
 
 // A recording whose name exists in the destination is skipped. It is listed in the manifest when
-// the file there is a regular file holding the recording's bytes, so that the manifest vouches
-// for nothing it did not read.
+// the file there is a regular file (not a link) holding the recording's bytes, so that the
+// manifest vouches for nothing it did not read. That file is read in the folder opened, where
+// the manifest goes, never by the folder's path, which may name another folder by now.
 void Run::compareExisting(FileResult& result, qint64 sourceSize, int sourceFd)
 {
     result.outcome = Outcome::Skipped;
-    const fsutil::OpenedFile there = openSource(m_request.destination + '/' + result.name);
+    const fsutil::OpenedFile there =
+        withoutAccessTime(fsutil::openRegularFile(m_destination->folder(), result.name));
     if (!there.fd || there.size != sourceSize)
         return;
-    qint64 thereSize = 0;
-    const QByteArray thereHash = hashFile(there.fd.get(), m_buffer, m_cancel, &thereSize);
-    if (isCancelled(m_cancel))
+    const fsutil::Result<Hashed> thereHash = hashFile(there.fd.get(), m_buffer, m_cancel);
+    if (!thereHash)
         return;
-    const QByteArray sourceHash =
-        result.sha256.isEmpty() ? hashFile(sourceFd, m_buffer, m_cancel) : result.sha256;
-    if (!thereHash.isEmpty() && thereHash == sourceHash) {
+    QByteArray sourceHash = result.sha256;
+    if (sourceHash.isEmpty()) {
+        const fsutil::Result<Hashed> hashed = hashFile(sourceFd, m_buffer, m_cancel);
+        if (!hashed)
+            return;
+        sourceHash = hashed->sha256;
+    }
+    if (thereHash->sha256 == sourceHash) {
         result.sha256 = sourceHash;
         result.inManifest = true;
     }
@@ -433,21 +436,22 @@ void Run::writeManifest()
     if (text.isEmpty())
         return;
     Destination::Temp temp;
-    int error = m_destination->create(temp);
-    if (!error)
-        error = fsutil::writeAll(temp.fd(), text.constData(), static_cast<size_t>(text.size()));
-    if (!error && ::fsync(temp.fd()) != 0)
-        error = errno;
+    fsutil::Result<void> written = m_destination->create(temp);
+    if (written)
+        written = fsutil::writeAll(temp.fd(), text.constData(), static_cast<size_t>(text.size()));
+    if (written)
+        written = fsutil::checked(::fsync(temp.fd()));
+    int error = written.error();
     for (int n = 1; !error && n <= kManifestTries; ++n) {
         const QByteArray name =
             n == 1 ? QByteArray(kManifestName) : kManifestName + ('-' + QByteArray::number(n));
-        error = m_destination->name(temp, name);
-        if (!error) {
+        const fsutil::Result<void> named = m_destination->name(temp, name);
+        if (named) {
             m_report.manifestName = name;
             return;
         }
-        if (error == EEXIST)
-            error = 0;
+        if (named.error() != EEXIST)
+            error = named.error();
     }
     m_destination->discard(temp);
     for (FileResult& result : m_report.files)
@@ -476,59 +480,6 @@ QByteArray manifestLine(const QByteArray& sha256Hex, const QByteArray& name)
         }
     }
     return (escapes ? "\\" : "") + sha256Hex + "  " + escaped + '\n';
-}
-
-QString errorText(int error)
-{
-    QString text;
-    switch (error) {
-    case ENOSPC:
-        text = QStringLiteral("磁碟空間不足");
-        break;
-    case EDQUOT:
-        text = QStringLiteral("超過磁碟配額");
-        break;
-    case EACCES:
-    case EPERM:
-        text = QStringLiteral("沒有權限");
-        break;
-    case EROFS:
-        text = QStringLiteral("唯讀的磁碟");
-        break;
-    case ENOENT:
-        text = QStringLiteral("找不到");
-        break;
-    case ENOTDIR:
-        text = QStringLiteral("不是資料夾");
-        break;
-    case EIO:
-        text = QStringLiteral("讀寫錯誤");
-        break;
-    case EEXIST:
-        text = QStringLiteral("名稱已存在");
-        break;
-    default:
-        text = QStringLiteral("系統錯誤");
-        break;
-    }
-    return text + QStringLiteral("（") + fsutil::systemErrorText(error) + QStringLiteral("）");
-}
-
-QString reason(const FileResult& result)
-{
-    switch (result.problem) {
-    case Problem::NotAFile:
-        return QStringLiteral("不是一般檔案");
-    case Problem::Mismatch:
-        return QStringLiteral("複製後讀回的內容與原檔不符");
-    case Problem::SameFolder:
-        return QStringLiteral("目的資料夾就是錄影資料夾");
-    case Problem::Destination:
-        return QStringLiteral("目的資料夾：") + errorText(result.error);
-    case Problem::None:
-        break;
-    }
-    return errorText(result.error);
 }
 
 } // namespace exporter

@@ -12,6 +12,8 @@
 // - Each copy holds exactly the recording's bytes and keeps its modification (and access) time to
 //   the nanosecond. The recording folder is only read: sources are opened read-only through
 //   fsutil::openRegularFile(), without updating the access time where the system allows it.
+// - The destination is the folder opened at the start, by descriptor: copies are made, existing
+//   files read and the manifest written in it, whatever its path names meanwhile.
 // - A name that exists in the destination is never replaced, not even when it appears during
 //   the copy: each copy is written to an unnamed file in the destination (O_TMPFILE), or where
 //   the file system has none, to a hidden temporary name, and only then given its name by a call
@@ -22,9 +24,9 @@
 //   bytes differ is removed and counts as failed. Small copies are flushed together (syncfs)
 //   before each is checked and named.
 // - The manifest, in the format of `sha256sum -c`, lists every copy made and every recording
-//   that was already there with the same bytes. It is written beside the copies under
-//   "SHA256SUMS", or, when that name exists, the first of "SHA256SUMS-2", "SHA256SUMS-3", ...
-//   that does not: an existing manifest is never changed.
+//   that was already there as a regular file (not a link) with the same bytes. It is written beside
+//   the copies under "SHA256SUMS", or, when that name exists, the first of "SHA256SUMS-2",
+//   "SHA256SUMS-3", ... that does not: an existing manifest is never changed.
 namespace exporter {
 
 // The manifest's name, and the form of the names that follow it.
@@ -88,6 +90,10 @@ struct Callbacks
     std::function<void(const Progress&)> progress;
     // Once for each recording, in order, as soon as its outcome is known. Optional.
     std::function<void(const FileResult&)> fileDone;
+    // Once the destination folder is open, before anything in it is looked at. For tests: what
+    // the folder's path names from then on does not matter, everything happens in the folder
+    // opened. Optional.
+    std::function<void()> destinationOpened;
 };
 
 struct Report
@@ -110,9 +116,5 @@ Report run(const Request& request, const Callbacks& callbacks = {},
 // the name; a name holding a backslash, a line feed or a carriage return is escaped ("\\",
 // "\n", "\r") and the line begins with a backslash, as GNU coreutils writes it.
 QByteArray manifestLine(const QByteArray& sha256Hex, const QByteArray& name);
-
-// The reason of a failure, for the summary (Traditional Chinese, with strerror's text).
-QString reason(const FileResult& result);
-QString errorText(int error);
 
 } // namespace exporter

@@ -2,6 +2,7 @@
 
 #include "core/export/exporter.h"
 #include "core/export/sha256.h"
+#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 
 #include <QList>
@@ -55,16 +56,13 @@ bool isExportRecord(const QByteArray& name)
     return name.startsWith("CUSTODY") && name.endsWith(".json");
 }
 
-// Opens a file of the folder for reading without changing its access time where the system
-// allows it (the owner, or root), as the exporter reads recordings.
-fsutil::OpenedFile openForReading(const QByteArray& path)
+// Opens the entry `name` of the folder for reading without changing its access time where the
+// system allows it (the owner, or root), as the exporter reads recordings.
+fsutil::OpenedFile openForReading(const fsutil::Descriptor& folder, const QByteArray& name)
 {
-    fsutil::OpenedFile file = fsutil::openRegularFile(path);
-    if (file.fd) {
-        const int flags = ::fcntl(file.fd.get(), F_GETFL);
-        if (flags >= 0)
-            ::fcntl(file.fd.get(), F_SETFL, flags | O_NOATIME);
-    }
+    fsutil::OpenedFile file = fsutil::openRegularFile(folder, name);
+    if (file.fd)
+        fsutil::keepAccessTime(file.fd);
     return file;
 }
 
@@ -153,6 +151,11 @@ Result run(const QByteArray& folder)
                                                                       : EACCES;
         return result;
     }
+    const fsutil::Result<fsutil::Descriptor> dir = fsutil::openFolderDescriptor(folder);
+    if (!dir) {
+        result.folderError = dir.error();
+        return result;
+    }
     // Every ordinary file of the folder, once; the manifests among them in their own order.
     const std::vector<QByteArray> present =
         fsutil::listMatchingFiles(folderPath, NamePattern(QStringLiteral("*")));
@@ -169,7 +172,7 @@ Result run(const QByteArray& folder)
     std::set<QByteArray> listed;
     std::set<std::pair<QByteArray, QByteArray>> checked; // (name, hash) already reported
     for (const QByteArray& manifest : manifests) {
-        fsutil::OpenedFile file = openForReading(fsutil::joinNativePath(folderPath, manifest));
+        fsutil::OpenedFile file = openForReading(*dir, manifest);
         QByteArray text;
         int readError = file.fd ? 0 : (file.error ? file.error : EISDIR);
         // A manifest is a small text; anything larger than this is not one of ours.
@@ -193,7 +196,7 @@ Result run(const QByteArray& folder)
         }
         if (readError != 0) {
             result.problems.push_back(fsutil::displayName(manifest) + QStringLiteral("：") +
-                                      exporter::errorText(readError));
+                                      fsutil::errorText(readError));
             continue;
         }
         const QList<QByteArray> lines = text.split('\n');
@@ -213,8 +216,7 @@ Result run(const QByteArray& folder)
             Entry entry;
             entry.name = line->name;
             entry.manifest = manifest;
-            const fsutil::OpenedFile listedFile =
-                openForReading(fsutil::joinNativePath(folderPath, line->name));
+            const fsutil::OpenedFile listedFile = openForReading(*dir, line->name);
             if (!listedFile.fd) {
                 if (listedFile.error == ENOENT) {
                     entry.state = State::Missing;
@@ -263,7 +265,7 @@ QByteArray lineText(const Entry& entry)
     case State::Unreadable:
         state = entry.error == EISDIR
                     ? QStringLiteral("無法讀取（不是一般檔案）")
-                    : QStringLiteral("無法讀取：") + exporter::errorText(entry.error);
+                    : QStringLiteral("無法讀取：") + fsutil::errorText(entry.error);
         break;
     case State::Unlisted:
         state = QStringLiteral("未列出");
@@ -277,7 +279,7 @@ QByteArray report(const Result& result)
     QByteArray text;
     if (result.folderError != 0)
         return QStringLiteral("無法讀取資料夾：%1\n")
-            .arg(exporter::errorText(result.folderError))
+            .arg(fsutil::errorText(result.folderError))
             .toUtf8();
     if (result.manifests.empty())
         text += QStringLiteral("找不到 %1\n").arg(QLatin1String(exporter::kManifestName)).toUtf8();

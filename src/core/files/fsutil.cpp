@@ -1,5 +1,6 @@
 #include "core/files/fsutil.h"
 
+#include "core/files/errortext.h"
 #include "core/logging.h"
 #include "core/names/nametext.h"
 #include "core/names/utf8.h"
@@ -121,11 +122,6 @@ bool hasWildcard(const QString& name)
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool isReadOnly(mode_t mode)
 {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -163,12 +159,12 @@ fsutil::Removal removalFromErrno(int error)
     }
 }
 
-fsutil::Removal unlinkName(const char* path, int& error)
+fsutil::RemovalResult unlinkName(const char* path)
 {
     if (::unlink(path) == 0)
-        return fsutil::Removal::Removed;
-    error = errno;
-    return removalFromErrno(error);
+        return {fsutil::Removal::Removed, 0};
+    const int error = errno;
+    return {removalFromErrno(error), error};
 }
 
 // Opens the regular file `path` that `expected` describes, for nothing but taking a lease: never
@@ -185,11 +181,47 @@ Descriptor openForLease(const char* path, const struct stat& expected, int& erro
     if (!fd)
         return {};
     struct stat opened;
-    if (::fstat(fd.get(), &opened) != 0 || !sameFile(opened, expected)) {
+    if (::fstat(fd.get(), &opened) != 0 || !fsutil::isSameFile(opened, expected)) {
         error = ESTALE;
         return {};
     }
     return fd;
+}
+
+// The regular file at `path` (relative to `dirFd`), looked at with `statFlags` (0 follows a link,
+// AT_SYMLINK_NOFOLLOW does not, and the open then refuses a link too), for reading, without
+// blocking: see fsutil::openRegularFile().
+fsutil::OpenedFile openRegular(int dirFd, const char* path, int statFlags)
+{
+    fsutil::OpenedFile file;
+    struct stat info;
+    if (::fstatat(dirFd, path, &info, statFlags) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
+        file.notAFile = true;
+        return file;
+    }
+    // O_NONBLOCK: should the name have been swapped for a FIFO since it was looked at, the open
+    // still returns at once, and the second look turns it away.
+    const int noFollow = (statFlags & AT_SYMLINK_NOFOLLOW) ? O_NOFOLLOW : 0;
+    Descriptor fd(::openat(dirFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow));
+    if (!fd) {
+        file.error = errno;
+        return file;
+    }
+    if (::fstat(fd.get(), &info) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
+        file.notAFile = true;
+        return file;
+    }
+    file.fd = std::move(fd);
+    file.size = static_cast<qint64>(info.st_size);
+    return file;
 }
 
 // Code that ran before may leave the upper halves of the AVX registers in use (Qt's start-up of a
@@ -371,39 +403,61 @@ bool isOrdinaryFile(const QByteArray& nativePath)
 
 OpenedFile openRegularFile(const QByteArray& nativePath)
 {
-    OpenedFile file;
-    if (!isUsableNativePath(nativePath)) {
-        file.error = ENOENT;
-        return file;
+    if (!isUsableNativePath(nativePath))
+        return {Descriptor(), 0, false, ENOENT};
+    return openRegular(AT_FDCWD, nativePath.constData(), 0);
+}
+
+OpenedFile openRegularFile(const Descriptor& folder, const QByteArray& name)
+{
+    if (name.isEmpty() || name.contains('/') || name.contains('\0'))
+        return {Descriptor(), 0, false, ENOENT};
+    return openRegular(folder.get(), name.constData(), AT_SYMLINK_NOFOLLOW);
+}
+
+void keepAccessTime(const Descriptor& fd)
+{
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags | O_NOATIME);
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+Result<Descriptor> openFolderDescriptor(const QByteArray& nativePath)
+{
+    if (!isUsableNativePath(nativePath))
+        return Failure{ENOENT};
+    // O_NONBLOCK: a FIFO given as folder never waits for a writer (O_DIRECTORY refuses it).
+    Descriptor dir(::open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!dir)
+        return lastFailure();
+    return dir;
+}
+
+Result<void> pointAtEmptyDevice(const Descriptor& fd)
+{
+    if (!fd)
+        return Failure{EBADF};
+    // One /dev/null for the process, opened when first needed and kept: letting go of a file
+    // must not fail for want of a descriptor.
+    static std::mutex mutex;
+    static Descriptor empty;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!empty) {
+        empty.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!empty)
+            return lastFailure();
     }
-    const char* path = nativePath.constData();
-    struct stat info;
-    if (::stat(path, &info) != 0) {
-        file.error = errno;
-        return file;
+    // dup3 replaces the descriptor in one step, and keeps it closed on exec.
+    while (::dup3(empty.get(), fd.get(), O_CLOEXEC) < 0) {
+        if (errno != EINTR)
+            return lastFailure();
     }
-    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
-        file.notAFile = true;
-        return file;
-    }
-    // O_NONBLOCK: should the name have been swapped for a FIFO since it was looked at, the open
-    // still returns at once, and the second look turns it away.
-    Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
-        file.error = errno;
-        return file;
-    }
-    if (::fstat(fd.get(), &info) != 0) {
-        file.error = errno;
-        return file;
-    }
-    if (kindOfMode(info.st_mode) != Kind::RegularFile) {
-        file.notAFile = true;
-        return file;
-    }
-    file.fd = std::move(fd);
-    file.size = static_cast<qint64>(info.st_size);
-    return file;
+    return {};
 }
 
 bool anyOrdinaryFileMatches(const QString& joinedPath)
@@ -447,47 +501,40 @@ bool canOpenFolder(const QString& folder)
     return static_cast<bool>(openFolder(nativePath(folder)));
 }
 
-Removal removeRecording(const QByteArray& nativePath, int* error)
+RemovalResult removeRecording(const QByteArray& nativePath)
 {
-    int ignored = 0;
-    int& why = error ? *error : ignored;
-    why = 0;
-    if (!isUsableNativePath(nativePath)) {
-        why = ENOENT;
-        return Removal::Missing;
-    }
+    if (!isUsableNativePath(nativePath))
+        return {Removal::Missing, ENOENT};
     const char* path = nativePath.constData();
     // Look first, without following a link and without opening anything.
     struct stat named;
     if (::lstat(path, &named) != 0) {
-        why = errno;
-        return removalFromErrno(why);
+        const int error = errno;
+        return {removalFromErrno(error), error};
     }
     if (S_ISLNK(named.st_mode))
-        return unlinkName(path, why); // the link goes, never what it points to
+        return unlinkName(path); // the link goes, never what it points to
     if (kindOfMode(named.st_mode) != Kind::RegularFile)
-        return Removal::NotAFile;
+        return {Removal::NotAFile, 0};
     if (isReadOnly(named.st_mode))
-        return Removal::ReadOnly;
+        return {Removal::ReadOnly, 0};
 
     int openError = 0;
     const Descriptor fd = openForLease(path, named, openError);
     if (!fd) {
         switch (openError) {
         case ENOENT:
-            why = ENOENT;
-            return Removal::Missing;
+            return {Removal::Missing, ENOENT};
         case ETXTBSY: // running as a program
-            why = ETXTBSY;
-            return Removal::InUse;
+            return {Removal::InUse, ETXTBSY};
         case EWOULDBLOCK: // another process holds a lease: it is working on the file
         case ESTALE:      // replaced since it was looked at
         case ELOOP:
-            return Removal::InUse;
+            return {Removal::InUse, 0};
         default:
             // Neither readable nor writable for us: no descriptor to ask with.
             warnNoLease(nativePath, named.st_dev, openError);
-            return unlinkName(path, why);
+            return unlinkName(path);
         }
     }
 #if defined(F_SETLEASE) && defined(F_SETSIG)
@@ -502,26 +549,21 @@ Removal removeRecording(const QByteArray& nativePath, int* error)
 #endif
     if (!leased) {
         if (leaseError == EAGAIN || leaseError == EBUSY)
-            return Removal::InUse; // another descriptor is open on it
+            return {Removal::InUse, 0}; // another descriptor is open on it
         warnNoLease(nativePath, named.st_dev, leaseError);
-        return unlinkName(path, why);
+        return unlinkName(path);
     }
     // The lease holds the file; make sure the name still leads to it before removing the name.
     struct stat now;
-    if (::lstat(path, &now) != 0 || !sameFile(now, named))
-        return Removal::InUse;
-    return unlinkName(path, why); // the descriptor's close releases the lease
+    if (::lstat(path, &now) != 0 || !isSameFile(now, named))
+        return {Removal::InUse, 0};
+    return unlinkName(path); // the descriptor's close releases the lease
 }
 
-QString systemErrorText(int error)
+QString removalText(const RemovalResult& result)
 {
-    char buffer[256];
-    return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
-}
-
-QString removalText(Removal removal, int error)
-{
-    switch (removal) {
+    const int error = result.error;
+    switch (result.removal) {
     case Removal::Removed:
         return QStringLiteral("removed");
     case Removal::Missing:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/errortext.h"
+#include "core/files/result.h"
 #include "core/files/uniquehandle.h"
 #include "core/names/namelist.h"
 #include "core/names/namepattern.h"
@@ -10,6 +12,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 // Plain file-system helpers shared by the lists, the chooser, the main window and the parameter
 // file. Each idea has its one definition here:
 //
@@ -19,7 +23,9 @@
 // - "Opened without blocking": looked at, opened only when regular, non-blocking, and looked at
 //   again once open (openRegularFile).
 // - "Cleaned": "." and ".." taken by name, on the text alone (cleanPath).
-// - Descriptors and directory handles are closed by their owner (Descriptor, DirHandle).
+// - Descriptors and directory handles are closed by their owner (Descriptor, DirHandle); no
+//   function takes or gives a descriptor as a bare int it would own.
+// - "The same file": the same device and inode (isSameFile).
 //
 // What the design's platform refuses by itself is refused here (docs/ARCHITECTURE.md, "Files and
 // names"): a folder that cannot be opened counts as missing (canOpenFolder), a name accepted in
@@ -111,6 +117,30 @@ struct OpenedFile
 // with O_NONBLOCK | O_CLOEXEC | O_NOCTTY, and looks again at what it opened, in case the name
 // was replaced in between. Hidden names are opened too.
 OpenedFile openRegularFile(const QByteArray& nativePath);
+// The same for the entry `name` of the folder open as `folder` (openat): what is read is in that
+// very folder, whatever its path names meanwhile. A link there is never followed: it is not a
+// regular file (notAFile). A name holding a separator or a NUL names no entry (ENOENT).
+OpenedFile openRegularFile(const Descriptor& folder, const QByteArray& name);
+
+// Reading the file open as `fd` leaves its access time alone (O_NOATIME) where the system allows
+// it: the file's owner, or root. Elsewhere reading updates it as any reader would. What the
+// program reads as evidence (exports, their check) keeps the recording folder's times.
+void keepAccessTime(const Descriptor& fd);
+
+// Whether two looks at files (stat, fstat, lstat) saw the same file: the same device and inode,
+// whatever paths led there.
+bool isSameFile(const struct stat& a, const struct stat& b);
+
+// Opens the folder at `nativePath` (links followed) to make and read files in it by descriptor
+// (openat, NewFile), read-only, closed on exec and without blocking: a FIFO given as folder
+// fails at once (ENOTDIR). ENOENT for a path that is not usable.
+Result<Descriptor> openFolderDescriptor(const QByteArray& nativePath);
+
+// Lets go of the file open as `fd` while the number stays valid for whoever reads it (a player
+// on another thread): the descriptor is pointed at /dev/null in one step (dup3), so no descriptor
+// on the file is left in this process and later reads find the end at once. A read under way
+// finishes first. The descriptor stays owned by its owner, who closes it as before.
+Result<void> pointAtEmptyDevice(const Descriptor& fd);
 
 // True when `folder` is a folder that can be opened: its entries can be read and its files
 // reached (read and search permission). A missing folder, a file, or a folder without either
@@ -145,17 +175,18 @@ enum class Removal
 // A symbolic link is removed as a link: the checks look at the link itself, which is never
 // read-only nor held open, and never at what it points to, which stays untouched.
 // Nothing blocks: nothing but a regular file is ever opened, and it is opened non-blocking.
-// `error`, when given, receives the errno of the system call that failed (ENOENT for a path that
-// is not usable), or 0 when the file was removed or kept by the checks above.
-[[nodiscard]] Removal removeRecording(const QByteArray& nativePath, int* error = nullptr);
-
-// The system's message for an errno value ("Permission denied"), in the locale's language. Safe
-// on any thread.
-QString systemErrorText(int error);
+// The answer says what happened and, where a system call failed, its errno (ENOENT for a path
+// that is not usable); the errno is 0 when the file was removed or kept by the checks above.
+struct RemovalResult
+{
+    Removal removal = Removal::Removed;
+    int error = 0;
+};
+[[nodiscard]] RemovalResult removeRecording(const QByteArray& nativePath);
 
 // Why a removal failed, for a log: the system's message for `error` where a call failed,
 // otherwise the check that kept the file.
-QString removalText(Removal removal, int error);
+QString removalText(const RemovalResult& result);
 
 // Joins a folder and a name the way the program always does: folder + "/" + name, literally,
 // even when the folder already ends in a separator ("/" + "/" + "a" gives "//a").

@@ -34,7 +34,7 @@ NewFile::~NewFile()
     discard();
 }
 
-int NewFile::create(int dirFd, const QByteArray& hiddenPrefix, mode_t mode, bool unnamed)
+Result<void> NewFile::create(int dirFd, const QByteArray& hiddenPrefix, mode_t mode, bool unnamed)
 {
     discard();
     m_dir = dirFd;
@@ -42,10 +42,11 @@ int NewFile::create(int dirFd, const QByteArray& hiddenPrefix, mode_t mode, bool
     if (unnamed) {
         m_fd.reset(::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
         if (m_fd)
-            return 0;
+            return {};
         // Anything but "this file system has no unnamed files" is a real failure.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return errno;
+        const int error = errno;
+        if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+            return Failure{error};
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = hiddenPrefix + QByteArray::number(::getpid()) + '-' +
@@ -54,44 +55,46 @@ int NewFile::create(int dirFd, const QByteArray& hiddenPrefix, mode_t mode, bool
                             O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode));
         if (m_fd) {
             m_hiddenName = name;
-            return 0;
+            return {};
         }
         if (errno != EEXIST)
-            return errno;
+            return lastFailure();
     }
-    return EEXIST;
+    return Failure{EEXIST};
 }
 
-int NewFile::publish(const QByteArray& name)
+Result<void> NewFile::publish(const QByteArray& name)
 {
     if (!m_fd || m_published)
-        return EBADF;
+        return Failure{EBADF};
     if (!m_hiddenName.isEmpty()) {
         if (::linkat(m_dir, m_hiddenName.constData(), m_dir, name.constData(), 0) == 0) {
             ::unlinkat(m_dir, m_hiddenName.constData(), 0);
         } else {
-            if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
-                return errno;
+            const int error = errno;
+            if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
+                return Failure{error};
             // No hard links here (FAT): a rename that refuses to replace.
             if (::renameat2(m_dir, m_hiddenName.constData(), m_dir, name.constData(),
                             RENAME_NOREPLACE) != 0)
-                return errno;
+                return lastFailure();
         }
         m_hiddenName.clear();
         m_published = true;
-        return 0;
+        return {};
     }
     // linkat() never replaces a name. An unnamed file is reached through /proc by anyone;
     // AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd.get());
     if (::linkat(AT_FDCWD, self.constData(), m_dir, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
-        if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
-            return errno;
+        const int error = errno;
+        if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+            return Failure{error};
         if (::linkat(m_fd.get(), "", m_dir, name.constData(), AT_EMPTY_PATH) != 0)
-            return errno;
+            return lastFailure();
     }
     m_published = true;
-    return 0;
+    return {};
 }
 
 void NewFile::discard()
@@ -102,21 +105,21 @@ void NewFile::discard()
     m_fd.reset();
 }
 
-int writeAll(int fd, const char* data, size_t size)
+Result<void> writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return lastFailure();
         }
         if (n == 0)
-            return EIO;
+            return Failure{EIO};
         data += n;
         size -= static_cast<size_t>(n);
     }
-    return 0;
+    return {};
 }
 
 } // namespace fsutil

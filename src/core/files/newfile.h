@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/result.h"
 #include "core/files/uniquehandle.h"
 
 #include <QByteArray>
@@ -30,17 +31,18 @@ public:
     // Makes the file in the folder open as `dirFd`, which must stay open while this object lives,
     // opened for reading and writing with `mode`. Without `unnamed`, it is made under a hidden
     // name even where an unnamed file could be made. The hidden name begins with `hiddenPrefix`
-    // (".replay-export-"). 0, or the errno of the call that failed.
-    int create(int dirFd, const QByteArray& hiddenPrefix, mode_t mode, bool unnamed = true);
+    // (".replay-export-"). Fails with the errno of the call that failed.
+    Result<void> create(int dirFd, const QByteArray& hiddenPrefix, mode_t mode,
+                        bool unnamed = true);
 
     int fd() const { return m_fd.get(); }
     explicit operator bool() const { return static_cast<bool>(m_fd); }
     // Made without a name (before publish()): the file system has unnamed files.
     bool isUnnamed() const { return m_fd && !m_published && m_hiddenName.isEmpty(); }
 
-    // Gives the file `name` in its folder unless a file of that name exists. 0, or the errno
-    // (EEXIST when the name is taken). The descriptor stays open.
-    int publish(const QByteArray& name);
+    // Gives the file `name` in its folder unless a file of that name exists; fails with the
+    // errno (EEXIST when the name is taken). The descriptor stays open.
+    Result<void> publish(const QByteArray& name);
 
     // Drops a file that did not get its name, and closes the descriptor.
     void discard();
@@ -52,7 +54,7 @@ private:
     bool m_published = false;
 };
 
-// Writes all of `size` bytes to `fd`, going on after interruptions. 0, or the errno.
-int writeAll(int fd, const char* data, size_t size);
+// Writes all of `size` bytes to `fd`, going on after interruptions; fails with the errno.
+Result<void> writeAll(int fd, const char* data, size_t size);
 
 } // namespace fsutil

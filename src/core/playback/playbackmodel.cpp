@@ -1,14 +1,16 @@
 #include "core/playback/playbackmodel.h"
 
-#include "core/playback/playbacklog.h"
+#include "core/files/errortext.h"
+#include "core/logging.h"
 #include "core/playback/playbacktexts.h"
 
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
+
+using logging::lcMpv;
 
 // Early starts and ends kept for an answer still to come.
 constexpr std::size_t kKeptEarly = 32;
@@ -184,7 +186,8 @@ PlaybackModel::Effects PlaybackModel::recordingRefused(RecordingProblem problem,
     m_awaitingLoad = false;
     m_seekAfterLoad = -1;
     qCInfo(lcMpv, "not played: %s: %s", qUtf8Printable(QString::fromUtf8(m_path)),
-           error != 0 ? std::strerror(error) : qUtf8Printable(playbacktexts::problemText(problem)));
+           qUtf8Printable(error != 0 ? fsutil::systemErrorText(error)
+                                     : playbacktexts::problemText(problem)));
     unload(out); // what was open is stopped all the same
     fail(out, playbacktexts::problemText(problem));
     return out;

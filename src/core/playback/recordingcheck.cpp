@@ -3,8 +3,9 @@
 #include "core/files/fsutil.h"
 
 #include <cerrno>
+#include <utility>
+
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,23 +35,20 @@ OpenedRecording openRecording(const QByteArray& nativePath)
     // descriptor refers to, so what the player reads is what was checked.
     fsutil::OpenedFile file = fsutil::openRegularFile(nativePath);
     if (file.notAFile)
-        return {RecordingProblem::NotAFile};
+        return {RecordingProblem::NotAFile, {}, 0};
     if (!file.fd)
-        return {problemFromErrno(file.error), -1, file.error};
+        return {problemFromErrno(file.error), {}, file.error};
     if (file.size == 0)
-        return {RecordingProblem::Empty};
+        return {RecordingProblem::Empty, {}, 0};
     // Reads of a regular file never wait anyway; the flag only served the open.
     const int fd = file.fd.get();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return {RecordingProblem::None, file.fd.release()};
+    return {RecordingProblem::None, std::move(file.fd)};
 }
 
 RecordingProblem checkRecording(const QByteArray& nativePath)
 {
-    const OpenedRecording opened = openRecording(nativePath);
-    if (opened.fd >= 0)
-        ::close(opened.fd);
-    return opened.problem;
+    return openRecording(nativePath).problem;
 }
 
 } // namespace recordingcheck

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/uniquehandle.h"
+
 #include <QByteArray>
 
 // Why a recording cannot be handed to the player, found without reading it.
@@ -17,8 +19,8 @@ enum class RecordingProblem
 struct OpenedRecording
 {
     RecordingProblem problem = RecordingProblem::Unreadable;
-    int fd = -1;   // open for reading when problem is None; the caller owns it
-    int error = 0; // errno of the call that failed; 0 when the problem was seen, not returned
+    fsutil::Descriptor fd; // open for reading when problem is None
+    int error = 0;         // errno of the call that failed; 0 when the problem was seen
 };
 
 namespace recordingcheck {

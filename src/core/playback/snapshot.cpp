@@ -1,5 +1,6 @@
 #include "core/playback/snapshot.h"
 
+#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/files/newfile.h"
 #include "core/recorder/recording.h"
@@ -47,29 +48,29 @@ QByteArray baseName(const QByteArray& path)
     return name;
 }
 
-// Writes `data` and waits for it to reach the disk: a full disk may only show then. 0, or the
-// errno.
-int writeOut(int fd, const QByteArray& data)
+// Writes `data` and waits for it to reach the disk: a full disk may only show then.
+fsutil::Result<void> writeOut(int fd, const QByteArray& data)
 {
-    if (const int error = fsutil::writeAll(fd, data.constData(), std::size_t(data.size())))
-        return error;
-    return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    if (auto written = fsutil::writeAll(fd, data.constData(), std::size_t(data.size())); !written)
+        return written;
+    if (::fdatasync(fd) != 0 && errno != EINVAL)
+        return fsutil::lastFailure();
+    return {};
 }
 
-// Gives the complete file its name through `link`: the first free copy number. Returns the
-// name given, or sets errno and returns an empty name.
-template <typename Link>
-QByteArray giveName(const QByteArray& recordingPath, double seconds, Link link)
+// Gives the complete file its name: the first free copy number. The name given, or why none was.
+fsutil::Result<QByteArray> giveName(fsutil::NewFile& file, const QByteArray& recordingPath,
+                                    double seconds)
 {
     for (int copy = 1; copy <= kMaxCopies; ++copy) {
         const QByteArray name = fileName(recordingPath, seconds, copy);
-        if (link(name))
+        const fsutil::Result<void> published = file.publish(name);
+        if (published)
             return name;
-        if (errno != EEXIST)
-            return {};
+        if (published.error() != EEXIST)
+            return published.failure();
     }
-    errno = EEXIST;
-    return {};
+    return fsutil::Failure{EEXIST};
 }
 
 } // namespace
@@ -116,66 +117,40 @@ std::vector<std::pair<QString, QString>> textFields(const QByteArray& recordingP
     };
 }
 
-Saved save(const QString& folder, const QByteArray& recordingPath, double seconds,
-           const QByteArray& data)
+fsutil::Result<QString> save(const QString& folder, const QByteArray& recordingPath, double seconds,
+                             const QByteArray& data)
 {
-    Saved saved;
-    const QByteArray folderPath = fsutil::nativePath(folder);
-    if (!fsutil::isUsableNativePath(folderPath)) {
-        saved.error = ENOENT;
-        return saved;
-    }
-    const fsutil::Descriptor dir(
-        ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) {
-        saved.error = errno;
-        return saved;
-    }
-    const auto done = [&](const QByteArray& name) {
-        saved.path = fsutil::pathFromNative(fsutil::joinNativePath(folder, name));
-    };
+    const fsutil::Result<fsutil::Descriptor> dir =
+        fsutil::openFolderDescriptor(fsutil::nativePath(folder));
+    if (!dir)
+        return dir.failure();
 
     // Named once complete (fsutil::NewFile): nothing is ever seen half written, nothing replaced.
     fsutil::NewFile file;
-    int error = file.create(dir.get(), QByteArrayLiteral(".snapshot-"), 0666);
-    if (!error)
-        error = writeOut(file.fd(), data);
-    if (error) {
-        saved.error = error;
-        return saved;
-    }
-    const QByteArray name = giveName(recordingPath, seconds, [&](const QByteArray& n) {
-        errno = file.publish(n);
-        return errno == 0;
-    });
-    if (name.isEmpty())
-        saved.error = errno;
-    else
-        done(name);
-    return saved;
+    if (auto made = file.create(dir->get(), QByteArrayLiteral(".snapshot-"), 0666); !made)
+        return made.failure();
+    if (auto written = writeOut(file.fd(), data); !written)
+        return written.failure();
+    const fsutil::Result<QByteArray> name = giveName(file, recordingPath, seconds);
+    if (!name)
+        return name.failure();
+    return fsutil::pathFromNative(fsutil::joinNativePath(folder, *name));
 }
 
-QString errorText(int error)
+QString notTakenText(const QString& reason)
 {
-    switch (error) {
-    case 0:
-        return {};
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("沒有寫入這個資料夾的權限。");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("磁碟空間不足。");
-    case EROFS:
-        return QStringLiteral("這個資料夾在唯讀的磁碟上。");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("資料夾不存在。");
-    case EEXIST:
-        return QStringLiteral("同名的檔案太多。");
-    default:
-        return fsutil::systemErrorText(error);
-    }
+    return QStringLiteral("無法擷取畫面：%1").arg(reason);
+}
+
+QString notEncodedReason()
+{
+    return QStringLiteral("無法產生 PNG 圖檔。");
+}
+
+QString notSavedText(const QString& folder, int error)
+{
+    return QStringLiteral("無法儲存擷取的畫面到\n%1\n%2")
+        .arg(fsutil::displayPath(folder), fsutil::errorText(error));
 }
 
 } // namespace snapshot

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,22 +34,21 @@ QByteArray fileName(const QByteArray& recordingPath, double seconds, int copy = 
 std::vector<std::pair<QString, QString>> textFields(const QByteArray& recordingPath,
                                                     double seconds);
 
-// What save() did: the path written (kept bytes, see fsutil::pathFromNative) or why nothing was.
-struct Saved
-{
-    QString path;
-    int error = 0; // errno; 0 when saved
-};
-
 // Writes `data` as a new file in `folder` named fileName(recordingPath, seconds, copy) for the
 // first copy number not taken. The data is written in full to a file without a name (or, on a
 // file system that cannot make one, a hidden temporary name) and given its name only when it is
 // complete, by a link that fails rather than replace: no existing file is ever overwritten and
 // no partial file is ever left, also when the disk fills up or the folder cannot be written.
-Saved save(const QString& folder, const QByteArray& recordingPath, double seconds,
-           const QByteArray& data);
+// The path written (kept bytes, see fsutil::pathFromNative), or the errno of the call that failed.
+fsutil::Result<QString> save(const QString& folder, const QByteArray& recordingPath, double seconds,
+                             const QByteArray& data);
 
-// The reason a save failed, for a message box.
-QString errorText(int error);
+// What the user is told when a snapshot fails. No picture: "無法擷取畫面：" and `reason`.
+QString notTakenText(const QString& reason);
+// The reason when the picture could not be encoded as PNG.
+QString notEncodedReason();
+// The picture could not be saved in `folder` (kept bytes): the folder shown and why, in the words
+// of fsutil::errorText(), which exports use too.
+QString notSavedText(const QString& folder, int error);
 
 } // namespace snapshot

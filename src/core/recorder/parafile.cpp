@@ -1,5 +1,6 @@
 #include "core/recorder/parafile.h"
 
+#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/names/utf8.h"
 
@@ -191,17 +192,19 @@ QString numberText(double value)
     return QString::number(value, format, QLocale::FloatingPointShortest);
 }
 
-// Reads from `fd` until `bytes` holds `size` bytes or the file ends. Returns false on an error.
-bool readUpTo(int fd, QByteArray& bytes, qsizetype size, bool& atEnd)
+// Reads from `fd` until `bytes` holds `size` bytes or the file ends: whether the file ended, or
+// the errno of the read that failed.
+fsutil::Result<bool> readUpTo(int fd, QByteArray& bytes, qsizetype size)
 {
     qsizetype have = bytes.size();
     bytes.resize(size);
+    bool atEnd = false;
     while (have < size) {
         const ssize_t got = ::read(fd, bytes.data() + have, static_cast<size_t>(size - have));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return fsutil::lastFailure();
         }
         if (got == 0) {
             atEnd = true;
@@ -210,7 +213,7 @@ bool readUpTo(int fd, QByteArray& bytes, qsizetype size, bool& atEnd)
         have += got;
     }
     bytes.truncate(have);
-    return true;
+    return atEnd;
 }
 
 } // namespace
@@ -280,8 +283,10 @@ ReadResult readFile(const QByteArray& name, ParaData& out, QByteArray* folderFie
     bool atEnd = false;
     qsizetype size = kFirstReadSize;
     for (;;) {
-        if (!readUpTo(fd, bytes, size, atEnd))
-            return {Problem::Unreadable, 0, errno};
+        const fsutil::Result<bool> read = readUpTo(fd, bytes, size);
+        if (!read)
+            return {Problem::Unreadable, 0, read.error()};
+        atEnd = *read;
         if (atEnd)
             break;
         const std::string_view s(bytes.constData(), static_cast<size_t>(bytes.size()));
@@ -294,8 +299,10 @@ ReadResult readFile(const QByteArray& name, ParaData& out, QByteArray* folderFie
             do
                 got = ::read(fd, &probe, 1);
             while (got < 0 && errno == EINTR);
-            if (got < 0)
-                return {Problem::Unreadable, 0, errno};
+            if (got < 0) {
+                const int error = errno;
+                return {Problem::Unreadable, 0, error};
+            }
             atEnd = got == 0;
             break;
         }
@@ -307,6 +314,26 @@ ReadResult readFile(const QByteArray& name, ParaData& out, QByteArray* folderFie
     if (!atEnd && (result.problem == Problem::TooFewFields || result.problem == Problem::OpenQuote))
         result.problem = Problem::TooLarge;
     return result;
+}
+
+std::vector<FolderCandidate> folderCandidates(const QVariant& entry, const QByteArray& fieldBytes)
+{
+    std::vector<FolderCandidate> candidates;
+    const QString text = fieldText(entry);
+    if (text.isEmpty())
+        return candidates;
+    const QString exact = fsutil::pathFromNative(fieldBytes);
+    const auto add = [&candidates](const QString& path, bool fromBytes) {
+        // Checked before anything cleans the path: a NUL names no folder.
+        if (fsutil::isUsableNativePath(fsutil::nativePath(path)))
+            candidates.push_back({path, fromBytes});
+    };
+    const bool lost = text != exact && text.contains(QChar::ReplacementCharacter);
+    if (!lost)
+        add(text, false);
+    if (exact != text)
+        add(exact, true);
+    return candidates;
 }
 
 QString describe(const ReadResult& result)

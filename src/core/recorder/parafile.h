@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 // Reading the recorder's server parameter file (*.vxp): a text file of comma- or line-separated
 // fields as written by Windows tools (Write # / Print # style output). Only the first 35 fields
 // are read; the 22nd names the recording folder.
@@ -99,6 +101,30 @@ struct ReadResult
 
 // Which rule rejected a file, in words for a log ("the file ends after 34 of its 35 fields").
 QString describe(const ReadResult& result);
+
+// A folder that the recording-folder field may name, as a path keeping its bytes
+// (fsutil::pathFromNative).
+struct FolderCandidate
+{
+    QString path;
+    // Named by the field's own bytes rather than by the text read: entry 21 holds this path once
+    // the folder opens.
+    bool fromBytes = false;
+};
+
+// The folders that entry 21 (`entry`, the text read in the file's encoding) and the field's own
+// bytes (`fieldBytes`, from readFields() or readFile()) may name, in the order to try them; the
+// first that opens is the recording folder.
+//
+// The file's encoding is decided for the whole file, but the folder field may name its folder by
+// other bytes: a UTF-8 name in a file that another field makes Big5, a name that is valid in
+// neither. The text read comes first when it reads as the field's bytes do, or when reading it as
+// Big5 lost nothing: a byte that Big5 cannot read shows as U+FFFD, which no Big5 character gives,
+// and such a text could name another folder, so it is never tried. The folder named by the bytes
+// follows when they name another path. An empty field gives none, and so does a path holding a
+// NUL: the system would read it only up to the NUL, and cleaning the path would take a ".."
+// after the NUL as a step up ("/x\0/../y" would open /y).
+std::vector<FolderCandidate> folderCandidates(const QVariant& entry, const QByteArray& fieldBytes);
 
 // An entry as text: a number printed the shortest way that reads back as the same number, without
 // an exponent from 1e-6 up to 1e21 (12 -> "12", 1.5 -> "1.5", -0.25 -> "-0.25", -0 -> "0"); text

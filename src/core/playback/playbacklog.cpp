@@ -1,3 +1,0 @@
-#include "core/playback/playbacklog.h"
-
-Q_LOGGING_CATEGORY(lcMpv, "replay.mpv", QtWarningMsg)

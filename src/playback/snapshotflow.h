@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class FrameGrabber;
+class QImage;
+class QThread;
+
+// One snapshot from start to end: the recording checked and opened again
+// (recordingcheck::openRecording), its picture at the position taken at the recording's own size
+// (FrameGrabber), encoded as PNG and saved (snapshot::save) on a thread of its own, and the
+// answer: saved() or failed(). One snapshot at a time.
+//
+// The playback area owns one and hosts it: the area keeps its keys, its menu and what it shows
+// (the notice, the message box); the flow shows nothing.
+class SnapshotFlow : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SnapshotFlow(QObject* parent = nullptr);
+    // Gives up the picture being taken and waits for one being written: a file is never left
+    // half done. Neither signal follows.
+    ~SnapshotFlow() override;
+    SnapshotFlow(const SnapshotFlow&) = delete;
+    SnapshotFlow& operator=(const SnapshotFlow&) = delete;
+
+    // Where snapshots go: `folder` (kept bytes, see fsutil::pathFromNative), or, when empty,
+    // snapshot::defaultFolder() at the time of each snapshot.
+    void setFolder(const QString& folder) { m_folder = folder; }
+
+    // True from start() until its answer.
+    bool isBusy() const { return m_grabber || m_writer; }
+
+    // Takes the picture shown at `seconds` of the recording at `recordingPath` (the exact bytes of
+    // its path). False, and nothing happens, while a snapshot is under way. A recording that
+    // cannot be opened fails at once, before this returns; every other answer comes from the
+    // event loop.
+    bool start(const QByteArray& recordingPath, double seconds);
+
+    // Another recording (or none) is open: the picture being taken is given up and the
+    // recording let go of at once, no failed() follows. A picture already being written is
+    // finished and answered.
+    void cancel();
+
+Q_SIGNALS:
+    // The snapshot was saved at `path` (kept bytes).
+    void saved(const QString& path);
+    // No snapshot: `message` for the user (snapshot::notTakenText, snapshot::notSavedText), and
+    // the `reason` alone.
+    void failed(const QString& message, const QString& reason);
+
+private:
+    void pictureTaken(const QByteArray& recordingPath, double seconds, const QImage& picture,
+                      const QString& error);
+    void dropGrabber();
+
+    QString m_folder;
+    FrameGrabber* m_grabber = nullptr; // the picture being taken
+    QThread* m_writer = nullptr;       // the picture being encoded and saved
+};
