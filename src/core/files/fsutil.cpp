@@ -171,20 +171,17 @@ fsutil::RemovalResult unlinkName(const char* path)
 // blocking (O_NONBLOCK: a lease held elsewhere makes the open fail instead of wait), never
 // through a link (O_NOFOLLOW), and only when it is still the same file. A file we may not read
 // but may write (mode -w-) is opened for writing, which changes nothing in it.
-Descriptor openForLease(const char* path, const struct stat& expected, int& error)
+fsutil::Result<Descriptor> openForLease(const char* path, const struct stat& expected)
 {
     constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     Descriptor fd(::open(path, O_RDONLY | kFlags));
     if (!fd && errno == EACCES)
         fd.reset(::open(path, O_WRONLY | kFlags));
-    error = fd ? 0 : errno;
     if (!fd)
-        return {};
+        return fsutil::lastFailure();
     struct stat opened;
-    if (::fstat(fd.get(), &opened) != 0 || !fsutil::isSameFile(opened, expected)) {
-        error = ESTALE;
-        return {};
-    }
+    if (::fstat(fd.get(), &opened) != 0 || !fsutil::isSameFile(opened, expected))
+        return fsutil::Failure{ESTALE};
     return fd;
 }
 
@@ -519,9 +516,9 @@ RemovalResult removeRecording(const QByteArray& nativePath)
     if (isReadOnly(named.st_mode))
         return {Removal::ReadOnly, 0};
 
-    int openError = 0;
-    const Descriptor fd = openForLease(path, named, openError);
-    if (!fd) {
+    const Result<Descriptor> opened = openForLease(path, named);
+    if (!opened) {
+        const int openError = opened.error();
         switch (openError) {
         case ENOENT:
             return {Removal::Missing, ENOENT};
@@ -537,6 +534,7 @@ RemovalResult removeRecording(const QByteArray& nativePath)
             return unlinkName(path);
         }
     }
+    const Descriptor& fd = *opened;
 #if defined(F_SETLEASE) && defined(F_SETSIG)
     // Breaking our lease (someone opening the file while we hold it) signals the holder, by
     // default with SIGIO, which would end the program. SIGURG is ignored unless handled.
