@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
@@ -689,15 +690,18 @@ bool Replay::deleteThisFile()
 
 bool Replay::deleteAllListed()
 {
-    // What is deleted is fixed when the user answers Yes: the folder and the names listed then.
-    // The controls that would change the list are off from the question until the loop ends, so
-    // no event that runs meanwhile can change the list; a click into the list moves the highlight
-    // but changes nothing that is deleted.
-    setListControlsEnabled(false);
-    if (!messages::askYesNo(this, kDeleteAllQuestion)) {
-        setListControlsEnabled(true);
+    // The question comes first, with every control as it was (the box is modal, so nothing
+    // changes the list while it is open); after No nothing else has changed, and the focus goes
+    // back where it was.
+    if (!messages::askYesNo(this, kDeleteAllQuestion))
         return false;
-    }
+    // What is deleted is fixed when the user answers Yes: the folder and the names listed then.
+    // The controls that would change the list are off until the loop ends, so no event that runs
+    // meanwhile can change the list; a click into the list moves the highlight but changes
+    // nothing that is deleted.
+    const QPointer<QWidget> focused = focusWidget();
+    setListControlsEnabled(false);
+    const QPointer<QWidget> movedTo = focusWidget();
     const QString folder = File1->path();
     const int count = File1->listCount();
     std::vector<QByteArray> names;
@@ -723,6 +727,10 @@ bool Replay::deleteAllListed()
         m_services.removeFile(folderPrefix + names[static_cast<size_t>(i)]);
     }
     setListControlsEnabled(true);
+    // Disabling the button moved the focus on; unless the user put it elsewhere meanwhile, it
+    // goes back.
+    if (focused && focused != movedTo && focusWidget() == movedTo)
+        focused->setFocus();
     return true;
 }
 

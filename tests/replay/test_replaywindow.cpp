@@ -11,6 +11,7 @@
 #include "support/unprivileged.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -757,6 +758,60 @@ private Q_SLOTS:
              std::initializer_list<QWidget*>{w.Drive1, w.Dir1, w.DTPicker1, w.Combo1, w.Command2,
                                              w.Command3, w.Command1[0], w.Command1[1]})
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    }
+
+    // "全部刪除" pressed from the keyboard: playback stops first, then the question comes while
+    // every control is still as it was, and the focus is back on the button afterwards, after No
+    // as after the deletions of Yes.
+    void deleteAllAsksFirst_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("no") << QMessageBox::No;
+        QTest::newRow("yes") << QMessageBox::Yes;
+    }
+    void deleteAllAsksFirst()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.File1->setListIndex(0);
+        f.playback->take();
+        w.Command1[1]->setFocus();
+        QCOMPARE(QApplication::focusWidget(), w.Command1[1]);
+        const auto controls = std::initializer_list<QWidget*>{
+            w.Drive1,   w.Dir1,        w.DTPicker1,   w.Combo1, w.Command2,
+            w.Command3, w.Command1[0], w.Command1[1], w.File1,  w.MediaPlayBack1};
+        QStringList offWhileAsked;
+        QStringList calledBeforeAsked;
+        bool asked = false;
+        modal::onNextModal([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (!box)
+                return;
+            asked = box->text() == QStringLiteral("確定刪除所有檔案??");
+            calledBeforeAsked = f.playback->take();
+            for (QWidget* control : controls) {
+                if (!control->isEnabled())
+                    offWhileAsked << control->objectName();
+            }
+            box->button(answer)->click();
+        });
+        QTest::keyClick(w.Command1[1], Qt::Key_Space);
+        QVERIFY(asked);
+        QCOMPARE(calledBeforeAsked, QStringList({"Stop()", "MediaFile()"}));
+        QCOMPARE(offWhileAsked, QStringList());
+        QCOMPARE(f.removed.isEmpty(), answer == QMessageBox::No);
+        // The window's focus is on the button, and so is the keyboard's once the window is active
+        // again (a window manager activates it when the box goes; the offscreen platform does
+        // not).
+        QCOMPARE(w.focusWidget(), w.Command1[1]);
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), w.Command1[1]);
+        for (QWidget* control : controls)
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        QCOMPARE(w.delBusy(), 0);
     }
 
     void deleteAllDeletesTheListedDayInOrder()
