@@ -20,7 +20,8 @@ class QPushButton;
 // starts at the process's current drive and folder with an empty name field.
 //
 // Closing by the window frame writes nothing (exec() gives Rejected). Escape does nothing: the
-// dialog has no cancel button, so only "取消" or the frame close it. Enter presses no button.
+// dialog has no cancel button, so only "取消" or the frame close it. No button is the default:
+// Enter presses only a button that has the focus.
 class file_select3 : public QDialog
 {
     Q_OBJECT

@@ -760,6 +760,58 @@ private Q_SLOTS:
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     }
 
+    // Enter (the main key or the keypad's) presses the button that has the focus, as Space
+    // does: each command runs once.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::newRow("刪除本檔") << "Command1_0" << int(Qt::Key_Return);
+        QTest::newRow("參數檔載入, keypad") << "Command3" << int(Qt::Key_Enter);
+        QTest::newRow("顯示全部檔案") << "Command2" << int(Qt::Key_Return);
+        QTest::newRow("全部刪除, keypad") << "Command1_1" << int(Qt::Key_Enter);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        f.pickDate(kToday);
+        w.File1->setListIndex(0);
+        const QString opened = f.folder.filePath(w.File1->fileName());
+        auto* pressed = w.findChild<QPushButton*>(button);
+        QVERIFY(pressed);
+        pressed->setFocus();
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        QStringList modals; // what opened: the chooser's title or a message box's text
+        if (button == QLatin1String("Command3") || button == QLatin1String("Command1_1")) {
+            modal::onNextModal([&](QWidget* dialog) {
+                if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                    modals << box->text();
+                    box->button(QMessageBox::No)->click();
+                } else if (auto* chooser = qobject_cast<QDialog*>(dialog)) {
+                    modals << chooser->windowTitle();
+                    chooser->reject();
+                }
+            });
+        }
+        QTest::keyClick(pressed, Qt::Key(key));
+        if (button == QLatin1String("Command1_0")) {
+            QCOMPARE(f.removed, QStringList{opened});
+            QVERIFY(w.txtRecFile->text().isEmpty());
+        } else if (button == QLatin1String("Command3")) {
+            QCOMPARE(modals, QStringList{"伺服器參數檔載入"});
+        } else if (button == QLatin1String("Command2")) {
+            QCOMPARE(w.File1->pattern(), QStringLiteral("*.hgd")); // was the day's
+        } else {
+            QCOMPARE(modals, QStringList{"確定刪除所有檔案??"});
+            QVERIFY(f.removed.isEmpty());
+        }
+    }
+
     // "全部刪除" pressed from the keyboard: playback stops first, then the question comes while
     // every control is still as it was, and the focus is back on the button afterwards, after No
     // as after the deletions of Yes.
