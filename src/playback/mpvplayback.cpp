@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -373,6 +374,15 @@ void MpvPlayback::resizeEvent(QResizeEvent* event)
         m_screen->setGeometry(rect());
 }
 
+void MpvPlayback::hideEvent(QHideEvent* event)
+{
+    MediaPlayBack::hideEvent(event);
+    // The area's window was closed or hidden (not minimized, which the system does): the
+    // picture comes back into it and no full-screen window stays without it.
+    if (!event->spontaneous())
+        setFullScreen(false);
+}
+
 void MpvPlayback::screenResized()
 {
     const int barHeight = std::min(m_bar->sizeHint().height(), m_screen->height());
@@ -469,6 +479,9 @@ void MpvPlayback::setFullScreen(bool on)
         window->setWindowTitle(this->window()->windowTitle());
         window->setAccessibleName(accessibleName());
         window->setFocusPolicy(Qt::StrongFocus);
+        // It never keeps the program running: closing the main window ends the program, and
+        // the main window going takes the full screen with it (hideEvent).
+        window->setAttribute(Qt::WA_QuitOnClose, false);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_screen); // moves the screen, picture and bar, into the window
@@ -487,8 +500,10 @@ void MpvPlayback::setFullScreen(bool on)
         m_screen->show();
         window->hide();
         window->deleteLater(); // a key or a close of its own may have brought us here
-        this->window()->activateWindow();
-        setFocus();
+        if (isVisible()) {
+            this->window()->activateWindow();
+            setFocus();
+        }
     }
     update();
 }
