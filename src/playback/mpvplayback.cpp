@@ -10,12 +10,14 @@
 
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,6 +66,14 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override
     {
+        if (event->button() == Qt::LeftButton) {
+            // A press on the bar's background comes here too: only the picture's own presses
+            // may begin a double click.
+            if (m_owner->pictureRect().contains(event->position().toPoint()))
+                m_owner->m_clicks.pressed(event->timestamp(), event->globalPosition().toPoint());
+            else
+                m_owner->m_clicks.forget();
+        }
         if (event->button() == Qt::LeftButton && !m_owner->m_zoom.isReset()) {
             m_owner->m_dragging = true;
             m_owner->m_dragFrom = event->position().toPoint();
@@ -87,8 +97,19 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton &&
-            m_owner->pictureRect().contains(event->position().toPoint()))
+        if (event->button() != Qt::LeftButton)
+            return;
+        if (!m_owner->pictureRect().contains(event->position().toPoint())) {
+            m_owner->m_clicks.forget();
+            return;
+        }
+        // Qt reports this for any two quick presses, also when the first went to another window;
+        // full screen switches only when the picture had the first press too, by the platform's
+        // interval and distance.
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        if (m_owner->m_clicks.doublePressed(
+                event->timestamp(), event->globalPosition().toPoint(),
+                {hints->mouseDoubleClickInterval(), hints->mouseDoubleClickDistance()}))
             m_owner->setFullScreen(!m_owner->isFullScreen());
     }
     void contextMenuEvent(QContextMenuEvent* event) override
@@ -473,6 +494,7 @@ void MpvPlayback::setFullScreen(bool on)
 {
     if (on == isFullScreen())
         return;
+    m_clicks.forget(); // the picture changes windows: a press before is no half of a double click
     if (on) {
         auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
         window->setObjectName(QStringLiteral("fullScreen"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/playback/doubleclick.h"
 #include "core/playback/playbackmodel.h"
 #include "core/playback/zoomview.h"
 #include "playback/mediaplayback.h"
@@ -149,6 +150,7 @@ private:
     QSize m_videoSize; // the picture's display size, for the zoom's aspect ratio
     QPoint m_dragFrom;
     bool m_dragging = false;
+    DoubleClick m_clicks; // the picture's presses, for double clicks
 
     QWidget* m_fullScreen = nullptr;
     FrameGrabber* m_grabber = nullptr; // the snapshot being taken
