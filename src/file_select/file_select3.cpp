@@ -241,3 +241,11 @@ void file_select3::Cmd_Del_Click()
         Dir1->setPath(chooser::nearestOpenableFolder(removed));
     Dir1->refresh();
 }
+
+QString chooseFolder(QWidget* owner, const QString& title)
+{
+    SelInfo selInfo{title, QString(selinfo::kFolderMode), QString(), QString()};
+    file_select3 chooser(selInfo, owner);
+    chooser.exec();
+    return selInfo[selinfo::kFolder];
+}

@@ -62,3 +62,10 @@ private:
     // The bytes of the name last copied from the file list into the name field.
     QByteArray m_clickedName;
 };
+
+// Asks for a folder with the chooser in folder mode, `title` as its title, through a sel_info of
+// its own (the program's stays as it was). Returns the folder open in the folder list when
+// "選擇" is pressed, keeping its bytes (fsutil::pathFromNative), or "" for "取消" and the frame.
+// The chooser reads directory entries only: no file of a folder it shows is opened or read,
+// however many the folder holds.
+QString chooseFolder(QWidget* owner, const QString& title);

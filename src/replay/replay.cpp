@@ -25,7 +25,6 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,10 +67,13 @@ void removeRecording(const QByteArray& nativePath)
     }
 }
 
-// The folder dialog: folders only, the caption as its title.
+// The folder dialog: the chooser in folder mode, with the caption as its title. It lists folder
+// entries and opens no file: Qt's own folder dialog guessed each file's type from its contents,
+// which in a recording folder read thousands of recordings on this thread (and moved their access
+// times), and it turned names that are not valid UTF-8 into other names.
 QString pickFolder(QWidget* parent, const QString& caption)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, QString(), QFileDialog::ShowDirsOnly);
+    return chooseFolder(parent, caption);
 }
 
 // A size for people: bytes, KB, MB or GB (1024 each), one decimal above bytes.

@@ -145,6 +145,8 @@ private Q_SLOTS:
     void folderButtonsByKeyboard();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void chooseFolder_data();
+    void chooseFolder();
 
     void layout_data();
     void layout();
@@ -1003,6 +1005,54 @@ void TestFileSelect::enterPressesTheFocusedButton()
     QCOMPARE(presses, 1);
     QCOMPARE(opening.stayedOpen, !closes);
     QCOMPARE(selInfo[selinfo::kCode], code);
+}
+
+// chooseFolder(), the export's folder dialog: the chooser in folder mode under the title given,
+// starting at the process's current folder, answering the folder open at "選擇" by its own
+// bytes, and nothing for "取消" or the frame.
+void TestFileSelect::chooseFolder_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("選擇") << "select" << true;
+    QTest::newRow("取消") << "cancel" << false;
+    QTest::newRow("frame") << "frame" << false;
+}
+
+void TestFileSelect::chooseFolder()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, answered);
+    TempFolder folder;
+    const QByteArray odd = folder.createRawFolder("\xff\xfe-odd");
+    QVERIFY(QDir::setCurrent(folder.path()));
+
+    QString title;
+    QStringList hidden;
+    modal::onNextModal([&](QWidget* window) {
+        auto* dialog = qobject_cast<file_select3*>(window);
+        if (!dialog) {
+            window->close();
+            return;
+        }
+        title = dialog->windowTitle();
+        for (const char* name : {"Text1", "File1", "Command1_0"}) {
+            if (!control(*dialog, QLatin1String(name))->isVisible())
+                hidden << QLatin1String(name);
+        }
+        openFolderEntry(control<FolderListBox>(*dialog, "Dir1"),
+                        QStringLiteral("\uFFFD\uFFFD-odd"));
+        if (how == QLatin1String("select"))
+            press(mainButton(*dialog, Select));
+        else if (how == QLatin1String("cancel"))
+            press(mainButton(*dialog, Cancel));
+        else
+            dialog->close();
+    });
+    const QString chosen = ::chooseFolder(nullptr, QStringLiteral("選擇匯出的資料夾"));
+    QCOMPARE(title, QStringLiteral("選擇匯出的資料夾"));
+    QCOMPARE(hidden, (QStringList{"Text1", "File1", "Command1_0"}));
+    QCOMPARE(fsutil::nativePath(chosen), answered ? odd : QByteArray());
 }
 
 // ---------------------------------------------------------------------------------------------
