@@ -14,12 +14,15 @@
 #include <QWindow>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
 // The command line as paths that keep their bytes (fsutil::pathFromNative), so that a parameter
 // file whose name is not valid UTF-8 is read by the name it was given. Qt's own arguments() would
-// change such a name on the way. Read after the application object has taken out Qt's options.
+// change such a name on the way.
 QStringList nativeArguments(int argc, char* argv[])
 {
     QStringList arguments;
@@ -54,25 +57,62 @@ private:
     QWindow* m_window;
 };
 
+// The graphical part that cannot start (no display, a display that cannot be reached, a
+// platform that does not exist) is a wrong command line too: the reason and the usage on
+// standard error, exit status 2. Qt reports it with a fatal message from inside QApplication's
+// constructor, which would abort the program with a core dump; by then Qt's translations can no
+// longer be loaded, so the usage is made beforehand.
+QString& usageForFailedStart()
+{
+    static QString help;
+    return help;
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void answerFailedStart(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        g_previousHandler(type, context, message); // what went wrong on the way, as usual
+        return;
+    }
+    const QString text = commandline::usageErrorText(message.trimmed(), usageForFailedStart());
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    std::_Exit(commandline::kUsageExitCode);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // Help, the version and a wrong command line need no display: they are answered before
-    // anything graphical starts. Anything else is read once QApplication has taken out Qt's own
-    // options (-platform, -style, ...).
-    if (commandline::answeredWithoutDisplay(nativeArguments(argc, argv))) {
-        QCoreApplication app(argc, argv);
-        application::setUp(app);
-        return commandline::answer(
-            commandline::parse(nativeArguments(argc, argv), fsutil::currentFolder()));
+    const QStringList arguments = nativeArguments(argc, argv);
+    {
+        // Help, the version and a wrong command line need no display: they are answered before
+        // anything graphical starts. This application object sees the program's name alone.
+        int coreArgc = 1;
+        char* coreArgv[] = {argv[0], nullptr};
+        QCoreApplication core(coreArgc, coreArgv);
+        application::setUp(core);
+        if (commandline::answeredWithoutDisplay(arguments))
+            return commandline::answer(commandline::parse(arguments, fsutil::currentFolder()));
+        usageForFailedStart() = commandline::helpText();
     }
 
-    QApplication app(argc, argv);
+    // QApplication takes out its own options (-platform, -style, ...) from the arguments before
+    // "--" only: after it every argument names a file, whatever it looks like. It keeps argc and
+    // argv for as long as it lives.
+    const qsizetype qtCount = commandline::qtArgumentCount(arguments);
+    int qtArgc = static_cast<int>(qtCount);
+    std::vector<char*> qtArgv(argv, argv + qtCount);
+    qtArgv.push_back(nullptr);
+    g_previousHandler = qInstallMessageHandler(answerFailedStart);
+    QApplication app(qtArgc, qtArgv.data());
+    qInstallMessageHandler(g_previousHandler);
     std::setlocale(LC_NUMERIC, "C"); // libmpv reads numbers in the C locale only
     application::setUp(app);
-    const commandline::Request request =
-        commandline::parse(nativeArguments(argc, argv), fsutil::currentFolder());
+    const commandline::Request request = commandline::parse(
+        nativeArguments(qtArgc, qtArgv.data()) + arguments.mid(qtCount), fsutil::currentFolder());
     if (request.action != commandline::Action::Run)
         return commandline::answer(request);
 

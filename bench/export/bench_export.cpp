@@ -11,6 +11,13 @@
 //                                   longest gap between two beats (what a user feels as a
 //                                   frozen window). Run it on a real display: xvfb-run ... with
 //                                   QT_QPA_PLATFORM=xcb.
+//   bench_export picker FOLDER [qt] the main window started in FOLDER (a recording folder) asks
+//                                   for the export's destination: prints how long the folder
+//                                   dialog takes to be shown, the longest gap between two turns
+//                                   of the event loop in its first 3 s, and how many files of
+//                                   FOLDER were opened or read meanwhile (inotify). With "qt",
+//                                   Qt's own folder dialog, which the program used before, for
+//                                   comparison. On a real display too.
 
 #include "common/programstate.h"
 #include "controls/filelistbox.h"
@@ -26,13 +33,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +116,73 @@ int window(const QString& source)
     return 0;
 }
 
+int picker(const QString& folder, bool qtDialog)
+{
+    // Qt's dialog keeps the folder it showed last in its settings: a folder of its own for them.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    QDir::setCurrent(folder);
+    ProgramState state;
+    ReplayServices services;
+    if (qtDialog) {
+        services.pickFolder = [folder](QWidget* parent, const QString& caption) {
+            return QFileDialog::getExistingDirectory(parent, caption, folder,
+                                                     QFileDialog::ShowDirsOnly);
+        };
+    }
+    Replay window(state, services);
+    window.File1->setPattern(QStringLiteral("*"));
+    window.show();
+    const QDeadlineTimer settle(300);
+    while (!settle.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS);
+    constexpr qint64 kWatchedNs = 3'000'000'000;
+    QElapsedTimer clock;
+    qint64 last = -1, longestGap = 0, shown = -1;
+    QTimer beat;
+    beat.setInterval(1);
+    beat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, last < 0 ? 0 : now - last);
+        last = now;
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+            return;
+        if (shown < 0)
+            shown = now;
+        if (now - shown >= kWatchedNs) {
+            beat.stop();
+            dialog->close();
+        }
+    });
+    clock.start();
+    beat.start();
+    window.exportListAction->trigger(); // returns once the dialog is closed
+    int touched = 0;
+    alignas(inotify_event) char buffer[65536];
+    ssize_t length;
+    while ((length = ::read(watch, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            touched += event->len > 0 && !(event->mask & IN_ISDIR);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    std::printf("%s folder dialog (%s), %d in the folder: shown after %.1f ms, longest gap between "
+                "two turns of the event loop %.1f ms, files opened or read %d\n",
+                qtDialog ? "Qt's" : "the program's", qPrintable(QApplication::platformName()),
+                window.File1->listCount(), shown / 1e6, longestGap / 1e6, touched);
+    std::printf("figure folder_dialog_shown_ms %.1f\nfigure folder_dialog_gap_ms %.1f\n"
+                "figure folder_dialog_files_touched %d\n",
+                shown / 1e6, longestGap / 1e6, touched);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -119,6 +198,14 @@ int main(int argc, char* argv[])
         QApplication app(argc, argv);
         return window(QString::fromLocal8Bit(argv[2]));
     }
-    std::fprintf(stderr, "usage: bench_export copy SOURCE DEST | window SOURCE\n");
+    if (argc >= 3 && QByteArray(argv[1]) == "picker") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return picker(QString::fromLocal8Bit(argv[2]), argc >= 4 && QByteArray(argv[3]) == "qt");
+    }
+    std::fprintf(stderr,
+                 "usage: bench_export copy SOURCE DEST | window SOURCE | picker FOLDER [qt]\n");
     return 2;
 }

@@ -92,11 +92,17 @@ bool answeredWithoutDisplay(const QStringList& arguments)
         return true;
     case Action::UsageError:
         return std::none_of(arguments.begin() + std::min<qsizetype>(1, arguments.size()),
-                            arguments.end(), isQtOption);
+                            arguments.begin() + qtArgumentCount(arguments), isQtOption);
     case Action::Run:
         break;
     }
     return false;
+}
+
+qsizetype qtArgumentCount(const QStringList& arguments)
+{
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"), 1);
+    return end < 0 ? arguments.size() : end;
 }
 
 Request parse(const QStringList& arguments, const QString& currentFolder)
@@ -180,8 +186,13 @@ QString versionText()
 
 QString usageErrorText(const QString& error)
 {
+    return usageErrorText(error, helpText());
+}
+
+QString usageErrorText(const QString& error, const QString& help)
+{
     return QCoreApplication::applicationName() + QStringLiteral(": ") + error + u'\n' + u'\n' +
-           helpText();
+           help;
 }
 
 int answer(const Request& request)

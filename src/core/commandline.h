@@ -11,7 +11,8 @@
 //
 // Without a file the program starts by asking for a parameter file in the chooser; with one it
 // loads that file instead. What to do is decided from the arguments alone, before any window
-// exists; Qt's own options (-platform, -style, ...) are taken out by QApplication beforehand.
+// exists; Qt's own options (-platform, -style, ...) before "--" are taken out by QApplication
+// beforehand (qtArgumentCount()).
 namespace commandline {
 
 enum class Action
@@ -45,8 +46,13 @@ Request parse(const QStringList& arguments, const QString& currentFolder);
 
 // Whether what `arguments` ask for is answered before anything graphical starts, so that it
 // works without a display: help, the version, and a wrong command line that holds none of Qt's
-// own options (with those, only QApplication can tell what remains wrong).
+// own options before "--" (with those, only QApplication can tell what remains wrong).
 bool answeredWithoutDisplay(const QStringList& arguments);
+
+// How many of `arguments` (the program's name first) QApplication is given to take its own
+// options from: those before the first "--". After it every argument names a file, also one
+// named like a Qt option ("-reverse", "-platform"), which Qt would otherwise take as its own.
+qsizetype qtArgumentCount(const QStringList& arguments);
 
 // `name` as an absolute path: a relative name is joined to `folder`. "." parts and repeated
 // separators are dropped, since they never change which file is meant; ".." stays as written,
@@ -58,6 +64,9 @@ QString absolutePath(const QString& name, const QString& folder);
 QString helpText();
 QString versionText();
 QString usageErrorText(const QString& error);
+// The same with a help text made earlier (helpText()): for a failure met where translations
+// cannot be loaded any more, inside QApplication's constructor.
+QString usageErrorText(const QString& error, const QString& help);
 
 // Prints what `request` asks for (help, version, a verification or a usage error) to standard
 // output or standard error and returns the program's exit status. Not for Action::Run.

@@ -1,6 +1,7 @@
 #include "file_select/file_select3.h"
 
 #include "common/twips.h"
+#include "controls/commandbutton.h"
 #include "controls/design.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
@@ -23,13 +24,10 @@ using design::place;
 
 namespace {
 
+// No default button: Enter presses only the button that has the focus.
 QPushButton* makeButton(QWidget* parent, const QString& caption, const char* objectName, QRect rect)
 {
-    auto* button = place(new QPushButton(caption, parent), objectName, rect);
-    // No default button: Enter presses nothing, whichever button has the focus.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
+    return place(new CommandButton(caption, parent), objectName, rect);
 }
 
 } // namespace
@@ -242,4 +240,12 @@ void file_select3::Cmd_Del_Click()
     if (!Dir1->setPath(fsutil::currentFolder()))
         Dir1->setPath(chooser::nearestOpenableFolder(removed));
     Dir1->refresh();
+}
+
+QString chooseFolder(QWidget* owner, const QString& title)
+{
+    SelInfo selInfo{title, QString(selinfo::kFolderMode), QString(), QString()};
+    file_select3 chooser(selInfo, owner);
+    chooser.exec();
+    return selInfo[selinfo::kFolder];
 }

@@ -20,7 +20,8 @@ class QPushButton;
 // starts at the process's current drive and folder with an empty name field.
 //
 // Closing by the window frame writes nothing (exec() gives Rejected). Escape does nothing: the
-// dialog has no cancel button, so only "取消" or the frame close it. Enter presses no button.
+// dialog has no cancel button, so only "取消" or the frame close it. No button is the default:
+// Enter presses only a button that has the focus.
 class file_select3 : public QDialog
 {
     Q_OBJECT
@@ -61,3 +62,10 @@ private:
     // The bytes of the name last copied from the file list into the name field.
     QByteArray m_clickedName;
 };
+
+// Asks for a folder with the chooser in folder mode, `title` as its title, through a sel_info of
+// its own (the program's stays as it was). Returns the folder open in the folder list when
+// "選擇" is pressed, keeping its bytes (fsutil::pathFromNative), or "" for "取消" and the frame.
+// The chooser reads directory entries only: no file of a folder it shows is opened or read,
+// however many the folder holds.
+QString chooseFolder(QWidget* owner, const QString& title);

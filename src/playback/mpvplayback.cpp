@@ -7,11 +7,15 @@
 #include "playback/transportbar.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,6 +63,14 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override
     {
+        if (event->button() == Qt::LeftButton) {
+            // A press on the bar's background comes here too: only the picture's own presses
+            // may begin a double click.
+            if (m_owner->pictureRect().contains(event->position().toPoint()))
+                m_owner->m_clicks.pressed(event->timestamp(), event->globalPosition().toPoint());
+            else
+                m_owner->m_clicks.forget();
+        }
         if (event->button() == Qt::LeftButton && !m_owner->m_zoom.isReset()) {
             m_owner->m_dragging = true;
             m_owner->m_dragFrom = event->position().toPoint();
@@ -82,8 +94,19 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton &&
-            m_owner->pictureRect().contains(event->position().toPoint()))
+        if (event->button() != Qt::LeftButton)
+            return;
+        if (!m_owner->pictureRect().contains(event->position().toPoint())) {
+            m_owner->m_clicks.forget();
+            return;
+        }
+        // Qt reports this for any two quick presses, also when the first went to another window;
+        // full screen switches only when the picture had the first press too, by the platform's
+        // interval and distance.
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        if (m_owner->m_clicks.doublePressed(
+                event->timestamp(), event->globalPosition().toPoint(),
+                {hints->mouseDoubleClickInterval(), hints->mouseDoubleClickDistance()}))
             m_owner->setFullScreen(!m_owner->isFullScreen());
     }
     void contextMenuEvent(QContextMenuEvent* event) override
@@ -376,6 +399,15 @@ void MpvPlayback::resizeEvent(QResizeEvent* event)
         m_screen->setGeometry(rect());
 }
 
+void MpvPlayback::hideEvent(QHideEvent* event)
+{
+    MediaPlayBack::hideEvent(event);
+    // The area's window was closed or hidden (not minimized, which the system does): the
+    // picture comes back into it and no full-screen window stays without it.
+    if (!event->spontaneous())
+        setFullScreen(false);
+}
+
 void MpvPlayback::screenResized()
 {
     const int barHeight = std::min(m_bar->sizeHint().height(), m_screen->height());
@@ -466,12 +498,16 @@ void MpvPlayback::setFullScreen(bool on)
 {
     if (on == isFullScreen())
         return;
+    m_clicks.forget(); // the picture changes windows: a press before is no half of a double click
     if (on) {
         auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
         window->setObjectName(QStringLiteral("fullScreen"));
         window->setWindowTitle(this->window()->windowTitle());
         window->setAccessibleName(accessibleName());
         window->setFocusPolicy(Qt::StrongFocus);
+        // It never keeps the program running: closing the main window ends the program, and
+        // the main window going takes the full screen with it (hideEvent).
+        window->setAttribute(Qt::WA_QuitOnClose, false);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_screen); // moves the screen, picture and bar, into the window
@@ -490,8 +526,10 @@ void MpvPlayback::setFullScreen(bool on)
         m_screen->show();
         window->hide();
         window->deleteLater(); // a key or a close of its own may have brought us here
-        this->window()->activateWindow();
-        setFocus();
+        if (isVisible()) {
+            this->window()->activateWindow();
+            setFocus();
+        }
     }
     update();
 }

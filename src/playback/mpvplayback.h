@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/playback/doubleclick.h"
 #include "core/playback/playbackmodel.h"
 #include "core/playback/zoomview.h"
 #include "playback/mediaplayback.h"
@@ -90,6 +91,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -142,6 +144,7 @@ private:
     QSize m_videoSize; // the picture's display size, for the zoom's aspect ratio
     QPoint m_dragFrom;
     bool m_dragging = false;
+    DoubleClick m_clicks; // the picture's presses, for double clicks
 
     QWidget* m_fullScreen = nullptr;
     SnapshotFlow* m_snapshots; // the snapshot being taken or written

@@ -1,6 +1,7 @@
 #include "replay/replay.h"
 
 #include "common/twips.h"
+#include "controls/commandbutton.h"
 #include "controls/design.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
@@ -24,12 +25,12 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -61,10 +62,13 @@ void removeRecording(const QByteArray& nativePath)
     }
 }
 
-// The folder dialog: folders only, the caption as its title.
+// The folder dialog: the chooser in folder mode, with the caption as its title. It lists folder
+// entries and opens no file: Qt's own folder dialog guessed each file's type from its contents,
+// which in a recording folder read thousands of recordings on this thread (and moved their access
+// times), and it turned names that are not valid UTF-8 into other names.
 QString pickFolder(QWidget* parent, const QString& caption)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, QString(), QFileDialog::ShowDirsOnly);
+    return chooseFolder(parent, caption);
 }
 
 QLabel* captionLabel(QWidget* parent, const QString& text)
@@ -231,12 +235,12 @@ void Replay::createControls()
                       twips::rect(135, 840, 1005, 195));
     Label1[6] = place(captionLabel(this, QStringLiteral("影像清單")), "Label1_6",
                       twips::rect(135, 3090, 1005, 195));
-    Command1[0] = place(new QPushButton(QStringLiteral("刪除本檔"), this), "Command1_0",
+    Command1[0] = place(new CommandButton(QStringLiteral("刪除本檔"), this), "Command1_0",
                         twips::rect(135, 5475, 1185, 285));
     Label9[2] = place(valueLabel(this), "Label9_2", twips::rect(3960, 630, 2175, 240));
     Label9[1] = place(valueLabel(this), "Label9_1", twips::rect(3960, 360, 2175, 240));
     Label9[0] = place(valueLabel(this), "Label9_0", twips::rect(3960, 90, 2175, 240));
-    Command3 = place(new QPushButton(QStringLiteral("參數檔載入"), this), "Command3",
+    Command3 = place(new CommandButton(QStringLiteral("參數檔載入"), this), "Command3",
                      twips::rect(1260, 120, 1395, 285));
     DTPicker1 = place(datePicker(this), "DTPicker1", twips::rect(1350, 2325, 1320, 285));
     Label1[8] = place(captionLabel(this, QStringLiteral("日期選擇")), "Label1_8",
@@ -244,11 +248,11 @@ void Replay::createControls()
     Label1[9] = place(captionLabel(this, QStringLiteral("時刻選擇")), "Label1_9",
                       twips::rect(135, 2730, 1005, 195));
     Combo1 = place(hourBox(this), "Combo1", twips::rect(1350, 2685, 690, 300));
-    Command2 = place(new QPushButton(QStringLiteral("顯示全部檔案"), this), "Command2",
+    Command2 = place(new CommandButton(QStringLiteral("顯示全部檔案"), this), "Command2",
                      twips::rect(1350, 3045, 1320, 285));
     Check1 = place(new QCheckBox(QStringLiteral("連續播放"), this), "Check1",
                    twips::rect(6270, 90, 1185, 240));
-    Command1[1] = place(new QPushButton(QStringLiteral("全部刪除"), this), "Command1_1",
+    Command1[1] = place(new CommandButton(QStringLiteral("全部刪除"), this), "Command1_1",
                         twips::rect(1530, 5475, 1140, 285));
     MediaPlayBack1 = place(playbackControl(std::exchange(m_services.playback, nullptr), this),
                            "MediaPlayBack1", twips::rect(2865, 1440, 4935, 4320));
@@ -615,15 +619,18 @@ bool Replay::deleteThisFile()
 
 bool Replay::deleteAllListed()
 {
-    // What is deleted is fixed when the user answers Yes: the folder and the names listed then.
-    // The controls that would change the list are off from the question until the loop ends, so
-    // no event that runs meanwhile can change the list; a click into the list moves the highlight
-    // but changes nothing that is deleted.
-    setListControlsEnabled(false);
-    if (!messages::askYesNo(this, kDeleteAllQuestion)) {
-        setListControlsEnabled(true);
+    // The question comes first, with every control as it was (the box is modal, so nothing
+    // changes the list while it is open); after No nothing else has changed, and the focus goes
+    // back where it was.
+    if (!messages::askYesNo(this, kDeleteAllQuestion))
         return false;
-    }
+    // What is deleted is fixed when the user answers Yes: the folder and the names listed then.
+    // The controls that would change the list are off until the loop ends, so no event that runs
+    // meanwhile can change the list; a click into the list moves the highlight but changes
+    // nothing that is deleted.
+    const QPointer<QWidget> focused = focusWidget();
+    setListControlsEnabled(false);
+    const QPointer<QWidget> movedTo = focusWidget();
     const QString folder = File1->path();
     const int count = File1->listCount();
     std::vector<QByteArray> names;
@@ -649,6 +656,10 @@ bool Replay::deleteAllListed()
         m_services.removeFile(folderPrefix + names[static_cast<size_t>(i)]);
     }
     setListControlsEnabled(true);
+    // Disabling the button moved the focus on; unless the user put it elsewhere meanwhile, it
+    // goes back.
+    if (focused && focused != movedTo && focusWidget() == movedTo)
+        focused->setFocus();
     return true;
 }
 

@@ -150,12 +150,37 @@ private Q_SLOTS:
         QTest::newRow("Qt option and help") << QStringList{"-platform", "xcb", "--help"} << false;
         QTest::newRow("Qt option with =") << QStringList{"--style=fusion", "a.vxp"} << false;
         QTest::newRow("Qt option, then unknown") << QStringList{"-reverse", "--bogus"} << false;
+        // After "--" a Qt option's name is a file's: Qt never sees it.
+        QTest::newRow("unknown, then a file named like a Qt option")
+            << QStringList{"--bogus", "--", "-reverse"} << true;
+        QTest::newRow("two files named like Qt options")
+            << QStringList{"--", "-style", "-platform"} << true;
     }
     void answeredWithoutDisplay()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, answered);
         QCOMPARE(commandline::answeredWithoutDisplay(commandLine(arguments)), answered);
+    }
+
+    // How many arguments, the program's name first, QApplication may read for its own options:
+    // those before the first "--". After it every argument is a file, whatever it looks like.
+    void qtArgumentCount_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("count");
+        QTest::newRow("nothing") << QStringList{} << 1;
+        QTest::newRow("options and a file") << QStringList{"-platform", "xcb", "a.vxp"} << 4;
+        QTest::newRow("a file named like a Qt option") << QStringList{"--", "-reverse"} << 1;
+        QTest::newRow("Qt options before, files after")
+            << QStringList{"-style", "fusion", "--", "-platform", "--"} << 3;
+        QTest::newRow("a value that is a dash") << QStringList{"-qwindowtitle", "-"} << 3;
+    }
+    void qtArgumentCount()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, count);
+        QCOMPARE(commandline::qtArgumentCount(commandLine(arguments)), count);
     }
 };
 

@@ -444,8 +444,14 @@ void TestFsutil::folderThatCannotBeOpened()
     QCOMPARE(fsutil::canOpenFolder(locked), opens);
     QCOMPARE(fsutil::listMatchingFiles(locked, NamePattern()).size(), opens ? 1u : 0u);
     QCOMPARE(fsutil::listSubfolders(locked), opens ? QStringList{"sub"} : QStringList());
-    QCOMPARE(fsutil::anyOrdinaryFileMatches(folder.filePath("locked/A.HGD")), opens);
-    QCOMPARE(fsutil::matchingFile(folder.filePath("locked/A.HGD")).isEmpty(), !opens);
+    // The exact name too: a folder that can be searched but not listed lets the system reach
+    // the file, but the existence test lists the folder and finds nothing there.
+    for (const char* name : {"locked/A.HGD", "locked/a.hgd"}) {
+        const QString path = folder.filePath(QLatin1String(name));
+        QCOMPARE(fsutil::anyOrdinaryFileMatches(path), opens);
+        QCOMPARE(fsutil::matchingFile(path).isEmpty(), !opens);
+    }
+    QCOMPARE(fsutil::isOrdinaryFile(fsutil::nativePath(folder.filePath("locked/a.hgd"))), opens);
 }
 
 void TestFsutil::existence_data()

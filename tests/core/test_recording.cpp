@@ -1,9 +1,13 @@
 #include "core/recorder/recording.h"
 
+#include "core/files/fsutil.h"
 #include "support/tempfolder.h"
+#include "support/unprivileged.h"
 
 #include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TestRecording : public QObject
 {
@@ -183,6 +187,36 @@ private Q_SLOTS:
             text.isNull() ? QString::fromUtf8(openedPath) : text.replace("@", folder.path());
         QCOMPARE(recording::fileToDelete(fieldText, openedPath),
                  deleted.isEmpty() ? QByteArray() : folder.rawPath(deleted));
+    }
+
+    // A folder that can be searched but not listed holds nothing for the existence test, so
+    // "刪除本檔" deletes nothing in it, whether the field shows the file opened or a typed path
+    // names it exactly; a folder that can be listed gives the file. With an unprivileged user's
+    // rights, also as root.
+    void fileToDeleteInFolderThatCannotBeListed_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("typed"); // the field typed into, not the opened file's own text
+        QTest::addColumn<bool>("found");
+        QTest::newRow("search only, the opened file") << 0111 << false << false;
+        QTest::newRow("search only, typed") << 0111 << true << false;
+        QTest::newRow("read and search, the opened file") << 0555 << false << true;
+        QTest::newRow("read and search, typed") << 0555 << true << true;
+    }
+    void fileToDeleteInFolderThatCannotBeListed()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, typed);
+        QFETCH(bool, found);
+        TempFolder folder;
+        folder.openToOthers();
+        const QByteArray path = fsutil::nativePath(folder.createFile("rec/260315-010000AR.hgd"));
+        const QByteArray rec = fsutil::nativePath(folder.filePath("rec"));
+        QCOMPARE(::chmod(rec.constData(), static_cast<mode_t>(mode)), 0);
+        const QByteArray openedPath = typed ? QByteArray() : path;
+        const Unprivileged unprivileged;
+        QCOMPARE(recording::fileToDelete(fsutil::pathFromNative(path), openedPath),
+                 found ? path : QByteArray());
     }
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The command line of the real program, without any display: help and version answer, a wrong
-# command line prints the usage to standard error and exits 2 (no window could open here).
+# command line prints the usage to standard error and exits 2 (no window could open here), and so
+# does a display that cannot start; a file named after "--" is read whatever it looks like.
 # Usage: check-commandline.sh REPLAY VERSION
 set -euo pipefail
 replay=$1 version=$2
@@ -65,4 +66,28 @@ check_usage_error "x" -x a.vxp
 check_usage_error "Only one parameter file" a.vxp b.vxp
 check_usage_error "empty" ""
 check_usage_error "bogus" -platform offscreen --bogus
+# A display that cannot start is answered the same way, never with a core dump.
+check_usage_error "nosuch" -platform nosuch
+check_usage_error ":97" -display :97
+
+# A parameter file named like one of Qt's options, given after "--", is read: Qt never sees it.
+mkdir "$work/rec"
+for n in $(seq 1 35); do
+    if [ "$n" = 22 ]; then printf '"%s"\r\n' "$work/rec"; else printf '%s\r\n' "$n"; fi
+done > "$work/params"
+for name in -reverse -qwindowtitle; do
+    cp "$work/params" "$work/$name"
+    (cd "$work" && QT_LOGGING_RULES="replay.para.debug=true" \
+        exec "$replay" -platform offscreen -- "$name") >/dev/null 2>"$work/err" </dev/null &
+    pid=$!
+    read=no
+    for _ in $(seq 1 300); do
+        if grep -qF -- "read the parameter file $work/$name;" "$work/err"; then read=yes; break; fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    [ "$read" = yes ] || fail "-- $name: the file was not read: $(cat "$work/err")"
+done
 echo "command line: all checks passed"

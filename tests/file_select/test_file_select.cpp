@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QtTest>
@@ -142,6 +143,10 @@ private Q_SLOTS:
     void openingAFolderThatCannotBeOpenedStays();
     void removeNeverTakesHighlighted();
     void folderButtonsByKeyboard();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void chooseFolder_data();
+    void chooseFolder();
 
     void layout_data();
     void layout();
@@ -505,18 +510,16 @@ void TestFileSelect::frameCloseWritesNothing()
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         modal::MessageBoxCollector collector;
+        // Enter in the name field presses nothing: no button is a default button.
         auto* text1 = control<QLineEdit>(dialog, "Text1");
         if (text1->isVisible()) {
             QTest::keyClicks(text1, "cfg.vxp");
             QTest::keyClick(text1, Qt::Key_Return);
         }
-        // Enter on a focused button presses nothing: no button is a default button.
-        auto* select = mainButton(dialog, Select);
-        select->setFocus();
-        QTest::keyClick(select, Qt::Key_Return);
-        QTest::keyClick(select, Qt::Key_Enter);
         QVERIFY(dialog.isVisible());
         // Escape is no cancel button either.
+        auto* select = mainButton(dialog, Select);
+        select->setFocus();
         QTest::keyClick(select, Qt::Key_Escape);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(dialog.isVisible());
@@ -945,6 +948,111 @@ void TestFileSelect::folderButtonsByKeyboard()
     QCOMPARE(seen, QStringList{shown + "/by-keyboard"});
     QVERIFY(!QFileInfo::exists(shown + "/by-keyboard"));
     QCOMPARE(selInfo[selinfo::kCode], selinfo::kOpenMode);
+}
+
+// Enter (the main key or the keypad's) presses the button that has the focus, as Space does; in
+// the name field it presses none, since no button is the default.
+void TestFileSelect::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("code"); // sel_info entry 1 afterwards
+    QTest::addColumn<bool>("closes");
+    const QString unchanged; // new-or-open mode, as it opened
+    QTest::newRow("新增, keypad") << "Command1_0" << int(Qt::Key_Enter) << unchanged << false;
+    QTest::newRow("選擇") << "Command1_1" << int(Qt::Key_Return) << QString(selinfo::kSelected)
+                          << true;
+    QTest::newRow("取消, keypad") << "Command1_2" << int(Qt::Key_Enter)
+                                  << QString(selinfo::kCancelled) << true;
+    QTest::newRow("新增資料夾") << "Cmd_Add" << int(Qt::Key_Return) << unchanged << false;
+    QTest::newRow("刪除資料夾") << "Cmd_Del" << int(Qt::Key_Return) << unchanged << false;
+}
+
+void TestFileSelect::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, code);
+    QFETCH(bool, closes);
+
+    TempFolder folder;
+    folder.createFile("cfg.vxp");
+    QVERIFY(QDir::setCurrent(folder.path()));
+
+    SelInfo selInfo{kTitle, "", kEarlierFile, kEarlierFolder};
+    int presses = 0;
+    const Opening opening = runChooser(selInfo, [&](file_select3& dialog) {
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* text1 = control<QLineEdit>(dialog, "Text1");
+        QTest::keyClicks(text1, "cfg.vxp");
+        auto* pressed = control<QPushButton>(dialog, button);
+        QVERIFY(pressed);
+        QSignalSpy clicks(pressed, &QAbstractButton::clicked);
+        QTest::keyClick(text1, Qt::Key(key));
+        QCOMPARE(clicks.size(), 0);
+        QVERIFY(dialog.isVisible());
+
+        pressed->setFocus();
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        modal::MessageBoxCollector collector(QMessageBox::No);
+        if (button == QLatin1String("Cmd_Add"))
+            modal::answerNextInputBox(QString());
+        QTest::keyClick(pressed, Qt::Key(key));
+        presses = int(clicks.size());
+    });
+    QVERIFY(opening.seen);
+    QCOMPARE(presses, 1);
+    QCOMPARE(opening.stayedOpen, !closes);
+    QCOMPARE(selInfo[selinfo::kCode], code);
+}
+
+// chooseFolder(), the export's folder dialog: the chooser in folder mode under the title given,
+// starting at the process's current folder, answering the folder open at "選擇" by its own
+// bytes, and nothing for "取消" or the frame.
+void TestFileSelect::chooseFolder_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("選擇") << "select" << true;
+    QTest::newRow("取消") << "cancel" << false;
+    QTest::newRow("frame") << "frame" << false;
+}
+
+void TestFileSelect::chooseFolder()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, answered);
+    TempFolder folder;
+    const QByteArray odd = folder.createRawFolder("\xff\xfe-odd");
+    QVERIFY(QDir::setCurrent(folder.path()));
+
+    QString title;
+    QStringList hidden;
+    modal::onNextModal([&](QWidget* window) {
+        auto* dialog = qobject_cast<file_select3*>(window);
+        if (!dialog) {
+            window->close();
+            return;
+        }
+        title = dialog->windowTitle();
+        for (const char* name : {"Text1", "File1", "Command1_0"}) {
+            if (!control(*dialog, QLatin1String(name))->isVisible())
+                hidden << QLatin1String(name);
+        }
+        openFolderEntry(control<FolderListBox>(*dialog, "Dir1"),
+                        QStringLiteral("\uFFFD\uFFFD-odd"));
+        if (how == QLatin1String("select"))
+            press(mainButton(*dialog, Select));
+        else if (how == QLatin1String("cancel"))
+            press(mainButton(*dialog, Cancel));
+        else
+            dialog->close();
+    });
+    const QString chosen = ::chooseFolder(nullptr, QStringLiteral("選擇匯出的資料夾"));
+    QCOMPARE(title, QStringLiteral("選擇匯出的資料夾"));
+    QCOMPARE(hidden, (QStringList{"Text1", "File1", "Command1_0"}));
+    QCOMPARE(fsutil::nativePath(chosen), answered ? odd : QByteArray());
 }
 
 // ---------------------------------------------------------------------------------------------

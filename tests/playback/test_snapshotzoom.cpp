@@ -17,9 +17,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -138,6 +140,29 @@ void readNextMenu(QStringList* texts, const QString& choose = {})
     poll->start();
 }
 
+// A double click as the platform reports it: the events go through Qt's own double-click
+// detection on their way to the widget under `pos` (of `widget`).
+void doubleClick(QWidget* widget, QPoint pos)
+{
+    QWindow* window = widget->window()->windowHandle();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, window->mapFromGlobal(widget->mapToGlobal(pos)));
+}
+
+// A press and release at `global` in `window`, `after` milliseconds after the last mouse event
+// of the test, with no movement of the pointer before it.
+void clickAt(QWidget* window, QPoint global, int after)
+{
+    QWindow* handle = window->windowHandle();
+    const QPointF local = handle->mapFromGlobal(QPointF(global));
+    QTest::lastMouseTimestamp += after;
+    qt_handleMouseEvent(handle, local, QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                        QEvent::MouseButtonPress, {}, QTest::lastMouseTimestamp);
+    qt_handleMouseEvent(handle, local, QPointF(global), Qt::NoButton, Qt::LeftButton,
+                        QEvent::MouseButtonRelease, {}, QTest::lastMouseTimestamp + 10);
+    QTest::lastMouseTimestamp += 10;
+    QApplication::processEvents();
+}
+
 } // namespace
 
 class TestSnapshotZoom : public QObject
@@ -151,6 +176,8 @@ private Q_SLOTS:
     void snapshotFailureLeavesNoFile();
     void zoomKeptThroughPauseAndStepsResetByAnotherRecording();
     void fullScreenLeavesTheWindowAsItWas();
+    void doubleClickOnThePictureOnly_data();
+    void doubleClickOnThePictureOnly();
     void contextMenuAndExport();
 };
 
@@ -426,7 +453,7 @@ void TestSnapshotZoom::fullScreenLeavesTheWindowAsItWas()
             area->setFocus();
             QTest::keyClick(area, Qt::Key_F);
         } else {
-            QTest::mouseDClick(screen, Qt::LeftButton, {}, QPoint(50, 50));
+            doubleClick(screen, QPoint(50, 50));
         }
         QVERIFY(area->isFullScreen());
         QWidget* window = area->fullScreenWindow();
@@ -438,7 +465,7 @@ void TestSnapshotZoom::fullScreenLeavesTheWindowAsItWas()
         if (how == QLatin1String("key"))
             QTest::keyClick(window, Qt::Key_Escape);
         else
-            QTest::mouseDClick(screen, Qt::LeftButton, {}, QPoint(50, 50));
+            doubleClick(screen, QPoint(50, 50));
         QVERIFY(!area->isFullScreen());
         QCOMPARE(screen->parentWidget(), area);
         QCOMPARE(screen->geometry(), area->rect());
@@ -453,6 +480,53 @@ void TestSnapshotZoom::fullScreenLeavesTheWindowAsItWas()
     QTest::keyClick(area->fullScreenWindow(), Qt::Key_F);
     QVERIFY(!area->isFullScreen());
     QCOMPARE(layout(), before);
+}
+
+// Full screen comes with a double click on the picture, by the platform's interval and
+// distance, never with two single clicks a moment apart: not when the first press was in
+// another window (a menu item, say, at the same place of the screen), which Qt 6.4 takes for the
+// first half of a double click, nor when the presses are too far apart in time or place.
+void TestSnapshotZoom::doubleClickOnThePictureOnly_data()
+{
+    QTest::addColumn<QString>("first"); // where the first press goes: "picture" or "window"
+    QTest::addColumn<int>("after");     // milliseconds from the first press to the second
+    QTest::addColumn<QPoint>("moved");  // from the first press to the second
+    QTest::addColumn<bool>("fullScreen");
+    const int interval = QApplication::doubleClickInterval();
+    const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    QTest::newRow("double click") << "picture" << interval / 4 << QPoint(1, 1) << true;
+    QTest::newRow("first press in another window") << "window" << interval / 4 << QPoint() << false;
+    QTest::newRow("a moment apart") << "picture" << interval + 100 << QPoint() << false;
+    QTest::newRow("far apart") << "picture" << interval / 4 << QPoint(distance + 20, 0) << false;
+}
+
+void TestSnapshotZoom::doubleClickOnThePictureOnly()
+{
+    QFETCH(QString, first);
+    QFETCH(int, after);
+    QFETCH(QPoint, moved);
+    QFETCH(bool, fullScreen);
+    Area area;
+    QVERIFY(QTest::qWaitForWindowExposed(&area.widget));
+    QWidget* screen = area.widget.transportBar()->parentWidget();
+    const QPoint at = screen->mapToGlobal(QPoint(60, 60));
+    QVERIFY(area.widget.childAt(area.widget.mapFromGlobal(at)) == screen);
+
+    // The other window lies over the same place of the screen, as a menu item would.
+    QWidget other(nullptr, Qt::FramelessWindowHint);
+    other.setGeometry(QRect(at - QPoint(20, 20), QSize(40, 40)));
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+    clickAt(first == QLatin1String("window") ? &other : &area.widget, at, 1000);
+    clickAt(&area.widget, at + moved, after);
+    QCOMPARE(area.widget.isFullScreen(), fullScreen);
+    if (fullScreen)
+        return;
+    // The picture still takes a double click afterwards.
+    doubleClick(screen, QPoint(60, 60));
+    QVERIFY(area.widget.isFullScreen());
+    area.widget.setFullScreen(false);
 }
 
 void TestSnapshotZoom::contextMenuAndExport()

@@ -12,16 +12,20 @@
 #include "support/unprivileged.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -30,6 +34,8 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,10 +50,18 @@ enum class Removal
     Window,  // the window's own removal, untouched
 };
 
+// Which folder dialog the window's exports use.
+enum class Picker
+{
+    Answered, // one that answers exportFolder at once, noting its caption
+    Window,   // the window's own
+};
+
 // A window on a temporary recording folder, with a playback double and a fixed "today".
 struct Fixture
 {
-    explicit Fixture(const QStringList& files = {}, Removal removal = Removal::Watched)
+    explicit Fixture(const QStringList& files = {}, Removal removal = Removal::Watched,
+                     Picker picker = Picker::Answered)
     {
         folder.createFiles(files);
         previousCurrent = QDir::currentPath();
@@ -55,10 +69,12 @@ struct Fixture
         ReplayServices services;
         services.playback = playback = new RecordingPlayback;
         services.today = [] { return kToday; };
-        services.pickFolder = [this](QWidget*, const QString& caption) {
-            pickerCaptions << caption;
-            return exportFolder;
-        };
+        if (picker == Picker::Answered) {
+            services.pickFolder = [this](QWidget*, const QString& caption) {
+                pickerCaptions << caption;
+                return exportFolder;
+            };
+        }
         if (removal == Removal::Watched) {
             services.removeFile = [this](const QByteArray& path) {
                 removed.append(QString::fromUtf8(path));
@@ -760,6 +776,112 @@ private Q_SLOTS:
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     }
 
+    // Enter (the main key or the keypad's) presses the button that has the focus, as Space
+    // does: each command runs once.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::newRow("刪除本檔") << "Command1_0" << int(Qt::Key_Return);
+        QTest::newRow("參數檔載入, keypad") << "Command3" << int(Qt::Key_Enter);
+        QTest::newRow("顯示全部檔案") << "Command2" << int(Qt::Key_Return);
+        QTest::newRow("全部刪除, keypad") << "Command1_1" << int(Qt::Key_Enter);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        f.pickDate(kToday);
+        w.File1->setListIndex(0);
+        const QString opened = f.folder.filePath(w.File1->fileName());
+        auto* pressed = w.findChild<QPushButton*>(button);
+        QVERIFY(pressed);
+        pressed->setFocus();
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        QStringList modals; // what opened: the chooser's title or a message box's text
+        if (button == QLatin1String("Command3") || button == QLatin1String("Command1_1")) {
+            modal::onNextModal([&](QWidget* dialog) {
+                if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                    modals << box->text();
+                    box->button(QMessageBox::No)->click();
+                } else if (auto* chooser = qobject_cast<QDialog*>(dialog)) {
+                    modals << chooser->windowTitle();
+                    chooser->reject();
+                }
+            });
+        }
+        QTest::keyClick(pressed, Qt::Key(key));
+        if (button == QLatin1String("Command1_0")) {
+            QCOMPARE(f.removed, QStringList{opened});
+            QVERIFY(w.txtRecFile->text().isEmpty());
+        } else if (button == QLatin1String("Command3")) {
+            QCOMPARE(modals, QStringList{"伺服器參數檔載入"});
+        } else if (button == QLatin1String("Command2")) {
+            QCOMPARE(w.File1->pattern(), QStringLiteral("*.hgd")); // was the day's
+        } else {
+            QCOMPARE(modals, QStringList{"確定刪除所有檔案??"});
+            QVERIFY(f.removed.isEmpty());
+        }
+    }
+
+    // "全部刪除" pressed from the keyboard: playback stops first, then the question comes while
+    // every control is still as it was, and the focus is back on the button afterwards, after No
+    // as after the deletions of Yes.
+    void deleteAllAsksFirst_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("no") << QMessageBox::No;
+        QTest::newRow("yes") << QMessageBox::Yes;
+    }
+    void deleteAllAsksFirst()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        Fixture f(kDayFiles);
+        Replay& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.File1->setListIndex(0);
+        f.playback->take();
+        w.Command1[1]->setFocus();
+        QCOMPARE(QApplication::focusWidget(), w.Command1[1]);
+        const auto controls = std::initializer_list<QWidget*>{
+            w.Drive1,   w.Dir1,        w.DTPicker1,   w.Combo1, w.Command2,
+            w.Command3, w.Command1[0], w.Command1[1], w.File1,  w.MediaPlayBack1};
+        QStringList offWhileAsked;
+        QStringList calledBeforeAsked;
+        bool asked = false;
+        modal::onNextModal([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (!box)
+                return;
+            asked = box->text() == QStringLiteral("確定刪除所有檔案??");
+            calledBeforeAsked = f.playback->take();
+            for (QWidget* control : controls) {
+                if (!control->isEnabled())
+                    offWhileAsked << control->objectName();
+            }
+            box->button(answer)->click();
+        });
+        QTest::keyClick(w.Command1[1], Qt::Key_Space);
+        QVERIFY(asked);
+        QCOMPARE(calledBeforeAsked, QStringList({"Stop()", "MediaFile()"}));
+        QCOMPARE(offWhileAsked, QStringList());
+        QCOMPARE(f.removed.isEmpty(), answer == QMessageBox::No);
+        // The window's focus is on the button, and so is the keyboard's once the window is active
+        // again (a window manager activates it when the box goes; the offscreen platform does
+        // not).
+        QCOMPARE(w.focusWidget(), w.Command1[1]);
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), w.Command1[1]);
+        for (QWidget* control : controls)
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        QCOMPARE(w.delBusy(), 0);
+    }
+
     void deleteAllDeletesTheListedDayInOrder()
     {
         Fixture f(kDayFiles);
@@ -1015,6 +1137,118 @@ private Q_SLOTS:
         QVERIFY(!w.exportThisAction->isEnabled());
         QVERIFY(w.exportListAction->isEnabled());
         w.File1Menu->hide();
+    }
+
+    // The export's own folder dialog opens on the recording folder and is browsed (into a
+    // subfolder, back, and into it again) without opening or reading any recording there: no
+    // open or read of a file in the folder, the access times as they were. The folder open when
+    // "選擇" is pressed is where the copies go.
+    void exportFolderDialogReadsNoRecording()
+    {
+        // No setting of an earlier run (a folder last visited) decides where a dialog opens.
+        TempFolder config;
+        const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const auto restoreConfig = qScopeGuard([&] {
+            if (previousConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", previousConfig);
+        });
+        Fixture f({}, Removal::Watched, Picker::Window);
+        Replay& w = *f.window;
+        // Recordings as the recorder writes them: a container's first bytes, which a dialog
+        // guessing file types from their contents would read. Their access times lie in the
+        // past, so that any read moves them on.
+        QStringList names;
+        for (int i = 0; i < 200; ++i) {
+            const QString name = QStringLiteral("260315-%1AR.hgd").arg(i * 10, 6, 10, QChar(u'0'));
+            f.folder.createFile(name, QByteArray("\0\0\0\x20"
+                                                 "ftypisom",
+                                                 12)
+                                          .repeated(20));
+            names << name;
+        }
+        f.folder.createFolder("sub");
+        const timespec past[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+        for (const QString& name : names)
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(f.folder.filePath(name)).constData(),
+                                 past, 0),
+                     0);
+        const auto accessTimes = [&] {
+            QList<qint64> times;
+            for (const QString& name : names) {
+                struct stat info;
+                ::stat(QFile::encodeName(f.folder.filePath(name)).constData(), &info);
+                times << qint64(info.st_atim.tv_sec);
+            }
+            return times;
+        };
+        const QList<qint64> timesBefore = accessTimes();
+        w.Command2->click(); // "顯示全部檔案"
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(f.folder.path()).constData(),
+                                    IN_OPEN | IN_ACCESS) >= 0);
+        // The files of the folder opened or read: events that name an entry that is no folder.
+        const auto filesTouched = [watch] {
+            QStringList touched;
+            alignas(inotify_event) char buffer[65536];
+            ssize_t length;
+            while ((length = ::read(watch, buffer, sizeof buffer)) > 0) {
+                for (char* at = buffer; at < buffer + length;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(at);
+                    if (event->len > 0 && !(event->mask & IN_ISDIR))
+                        touched << QString::fromUtf8(event->name);
+                    at += sizeof(inotify_event) + event->len;
+                }
+            }
+            return touched;
+        };
+
+        QString title;
+        QStringList touched;
+        QList<qint64> timesWhileShown;
+        QString browsed;
+        modal::onNextModal([&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            auto* dir = dialog->findChild<FolderListBox*>(QStringLiteral("Dir1"));
+            const auto open = [dir](const QString& entry) {
+                const QList<QListWidgetItem*> items = dir->findItems(entry, Qt::MatchExactly);
+                if (!items.isEmpty())
+                    QTest::mouseDClick(dir->viewport(), Qt::LeftButton, {},
+                                       dir->visualItemRect(items.last()).center());
+            };
+            if (dir) {
+                open(QStringLiteral("sub"));
+                open(QFileInfo(f.folder.path()).fileName());
+                open(QStringLiteral("sub"));
+                browsed = dir->path();
+            }
+            // A dialog that reads files in the background has done so by now.
+            QTest::qWait(500);
+            touched = filesTouched();
+            timesWhileShown = accessTimes();
+            auto* select = dialog->findChild<QPushButton*>(QStringLiteral("Command1_1"));
+            if (dir && select)
+                select->click();
+            else
+                dialog->close();
+        });
+        modal::MessageBoxCollector boxes; // the summary
+        w.exportListAction->trigger();
+        ::close(watch);
+        QCOMPARE(touched, QStringList());
+        QCOMPARE(timesWhileShown, timesBefore);
+        QCOMPARE(title, QStringLiteral("選擇匯出的資料夾"));
+        QCOMPARE(browsed, f.folder.filePath("sub"));
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().contains(QStringLiteral("已複製：200 個檔案")),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY(QFile::exists(f.folder.filePath("sub/") + names.first()));
     }
 
     // Each way to export copies what it names into the folder picked, shows its progress and

@@ -3,9 +3,13 @@
 #include "replay/replay.h"
 #include "support/tempfolder.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <clocale>
 
@@ -16,6 +20,8 @@ class TestWindowFullScreen : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void fullScreenLeavesTheWindowAsItWas();
+    void closingTheWindowInFullScreenEndsTheProgram_data();
+    void closingTheWindowInFullScreenEndsTheProgram();
 };
 
 namespace {
@@ -83,6 +89,54 @@ void TestWindowFullScreen::fullScreenLeavesTheWindowAsItWas()
     QCOMPARE(resizes.count, 0); // Form_Resize had nothing to do
     QCOMPARE(area->objectName(), QStringLiteral("MediaPlayBack1"));
     QCOMPARE(area->parentWidget(), &window);
+    QDir::setCurrent(previous);
+}
+
+// Closing the main window ends the program, also while the picture is in full screen, however
+// the window is closed: the full-screen window never keeps the program running, and it goes with
+// the main window.
+void TestWindowFullScreen::closingTheWindowInFullScreenEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("byWindowManager"); // a close request, or the program's own close()
+    QTest::newRow("close()") << false;
+    QTest::newRow("close request") << true;
+}
+
+void TestWindowFullScreen::closingTheWindowInFullScreenEndsTheProgram()
+{
+    QFETCH(bool, byWindowManager);
+    std::setlocale(LC_NUMERIC, "C");
+    TempFolder folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    ProgramState state;
+    ReplayServices services;
+    auto* area = new MpvPlayback(QByteArrayLiteral("null"));
+    services.playback = area;
+    Replay window(state, services);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_F);
+    QVERIFY(area->isFullScreen());
+    const QPointer<QWidget> fullScreen = area->fullScreenWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(fullScreen));
+
+    bool ended = false;
+    QTimer::singleShot(0, &window, [&] {
+        if (byWindowManager) {
+            QCloseEvent request; // what a window manager's close request becomes
+            QApplication::sendEvent(window.windowHandle(), &request);
+        } else {
+            window.close();
+        }
+    });
+    QTimer::singleShot(10000, &window, [&] { QApplication::exit(1); }); // a program left running
+    ended = QApplication::exec() == 0;
+    QVERIFY2(ended, "the program went on running after its main window was closed");
+    QVERIFY(!window.isVisible());
+    QVERIFY(!fullScreen || !fullScreen->isVisible());
+    QVERIFY(!area->isFullScreen());
     QDir::setCurrent(previous);
 }
 

@@ -391,11 +391,21 @@ std::vector<QByteArray> listMatchingFiles(const QString& folder, const NamePatte
 
 bool isOrdinaryFile(const QByteArray& nativePath)
 {
-    struct stat info;
-    if (!isUsableNativePath(nativePath) || ::stat(nativePath.constData(), &info) != 0 ||
-        kindOfMode(info.st_mode) != Kind::RegularFile)
+    if (!isUsableNativePath(nativePath))
         return false;
-    return !isHidden(nativePath.constData() + nativePath.lastIndexOf('/') + 1);
+    const qsizetype slash = nativePath.lastIndexOf('/');
+    const char* name = nativePath.constData() + slash + 1;
+    if (*name == '\0' || isHidden(name))
+        return false;
+    // Looked up in its folder opened as the listing opens it: a folder that can be searched but
+    // not listed lets the system reach the name, but the existence test finds nothing there.
+    const QByteArray folder = slash < 0    ? QByteArrayLiteral(".")
+                              : slash == 0 ? QByteArrayLiteral("/")
+                                           : nativePath.left(slash);
+    const DirHandle dir = openFolder(folder);
+    struct stat info;
+    return dir && ::fstatat(::dirfd(dir.get()), name, &info, 0) == 0 &&
+           kindOfMode(info.st_mode) == Kind::RegularFile;
 }
 
 OpenedFile openRegularFile(const QByteArray& nativePath)

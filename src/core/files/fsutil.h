@@ -98,8 +98,9 @@ bool anyOrdinaryFileMatches(const QString& joinedPath);
 // Empty when no file matches.
 QByteArray matchingFile(const QString& joinedPath);
 
-// True when `nativePath` names an ordinary file exactly (no wildcards, case counts); a path that
-// is not usable names none.
+// True when `nativePath` names an ordinary file exactly (no wildcards, case counts) in a folder
+// that can be opened, so exactly when the existence test would list it; a path that is not
+// usable names none, and neither does a folder that can be searched but not listed.
 bool isOrdinaryFile(const QByteArray& nativePath);
 
 // A regular file opened for reading, or why it was not.
