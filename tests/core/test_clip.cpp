@@ -610,31 +610,43 @@ private Q_SLOTS:
         // H.264 and H.265 stored with start codes (AVI, MPEG-TS, raw) are framed with lengths in
         // Matroska: the muxer rewrites each packet's framing, the pictures stay the same.
         QTest::addColumn<bool>("sameBytes");
-        QTest::newRow("AVI") << "h264-2s.avi" << false;
-        QTest::newRow("MPEG-TS") << "h264-2s.ts" << false;
-        QTest::newRow("raw H.264") << "h264-2s.h264" << false;
-        QTest::newRow("H.265 in MPEG-TS") << "h265-2s.ts" << false;
-        QTest::newRow("raw H.265") << "h265-2s.hevc" << false;
-        QTest::newRow("MPEG-4 part 2 in AVI") << "mpeg4-2s.avi" << true;
-        QTest::newRow("raw MPEG-4 part 2") << "mpeg4-2s.m4v" << true;
-        QTest::newRow("MJPEG in AVI") << "mjpeg-2s.avi" << true;
-        QTest::newRow("raw MJPEG") << "mjpeg-2s.mjpeg" << true;
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("AVI") << "h264-2s.avi" << false << 1.3 << 1.48;
+        QTest::newRow("MPEG-TS") << "h264-2s.ts" << false << 1.3 << 1.48;
+        QTest::newRow("raw H.264") << "h264-2s.h264" << false << 1.3 << 1.48;
+        QTest::newRow("H.265 in MPEG-TS") << "h265-2s.ts" << false << 1.3 << 1.48;
+        QTest::newRow("raw H.265") << "h265-2s.hevc" << false << 1.3 << 1.48;
+        QTest::newRow("MPEG-4 part 2 in AVI") << "mpeg4-2s.avi" << true << 1.3 << 1.48;
+        QTest::newRow("raw MPEG-4 part 2") << "mpeg4-2s.m4v" << true << 1.3 << 1.48;
+        QTest::newRow("MJPEG in AVI") << "mjpeg-2s.avi" << true << 1.3 << 1.48;
+        QTest::newRow("raw MJPEG") << "mjpeg-2s.mjpeg" << true << 1.3 << 1.48;
+        // MPEG-TS is reached by a search on times: a search for the start lands after the first
+        // key frame (decoded before the first time shown), one for a mark past the last picture
+        // finds no key frame after it.
+        QTest::newRow("MPEG-TS from its first key frame") << "h264-2s.ts" << false << 0.5 << 1.5;
+        QTest::newRow("MPEG-TS, marks past the end") << "h264-2s.ts" << false << 1.96 << 2.3;
+        // AVI shows its key frame one picture late: the one at 1.04 s is after the in mark.
+        QTest::newRow("AVI, key frame shown after the mark")
+            << "h264-2s.avi" << false << 1.0 << 1.2;
     }
     void otherContainersBecomeMatroska()
     {
         QFETCH(QString, source);
         QFETCH(bool, sameBytes);
+        QFETCH(double, in);
+        QFETCH(double, out);
         Cut cut;
         prepare(cut, playbackClip(source), QStringLiteral("261213-093012AR.hgd"));
-        const clip::Result result = clip::cut(cut.request(1.3, 1.48));
+        const clip::Result result = clip::cut(cut.request(in, out));
         QCOMPARE(result.problem, Problem::None);
         QVERIFY2(result.name.endsWith(".mkv"), result.name.constData());
         const QByteArray written = QFile::encodeName(cut.destination.filePath(result.name));
         QCOMPARE(probe(written, QStringLiteral("format=format_name")),
                  QStringLiteral("matroska,webm"));
-        // The same pictures and offsets by the same rule: the key frame at 1 s (MJPEG: the
-        // picture at 1.28 s, each one is a key frame) to the first picture at 1.48 s or after.
-        const Expected expected = expectedClip(cut.recording, 1.3, 1.48);
+        // The same pictures and offsets by the same rule (from 1.3 s: the key frame at 1 s, or
+        // for MJPEG the picture at 1.28 s, each one is a key frame).
+        const Expected expected = expectedClip(cut.recording, in, out);
         const QList<Packet> clipped = videoPackets(written);
         QVERIFY(clipped.first().key);
         QCOMPARE(clipped.size(), expected.hashes.size());

@@ -481,12 +481,19 @@ Cutter::Landed Cutter::seekTo(int64_t ts)
 
 bool Cutter::rewind()
 {
-    // A recording whose demuxer cannot seek by time (a raw stream) is read again from its first
+    // Back to the first packet: by a time before any the recording holds (a search by time then
+    // stops at the start of the data; a time at the start itself could land after the first key
+    // frame, whose decoding time comes before it), else by the time of the start, else, for a
+    // recording that cannot be reached by time (a raw stream without times), from its first
     // byte.
     m_untimedNext = 0;
-    if ((!m_untimed &&
-         av_seek_frame(m_input.get(), m_video->index, m_origin, AVSEEK_FLAG_BACKWARD) >= 0) ||
-        av_seek_frame(m_input.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+    AVFormatContext* input = m_input.get();
+    const int64_t before =
+        m_origin - av_rescale_q(AV_TIME_BASE * 10, AV_TIME_BASE_Q, m_video->time_base);
+    if (!m_untimed && (av_seek_frame(input, m_video->index, before, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                       av_seek_frame(input, m_video->index, m_origin, AVSEEK_FLAG_BACKWARD) >= 0))
+        return true;
+    if (av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
         return true;
     return fail(Problem::CopyFailed, 0, QStringLiteral("seek"));
 }
@@ -510,21 +517,23 @@ bool Cutter::findStart()
         if (cancelled())
             return false;
         const int error = readVideoOrOther(packet.get());
-        if (error == AVERROR_EOF)
-            break;
-        if (error < 0)
+        if (error < 0 && error != AVERROR_EOF)
             return fail(Problem::CopyFailed, 0, avText(error));
-        if (packet->stream_index != m_video->index)
+        const bool end = error == AVERROR_EOF;
+        if (!end && packet->stream_index != m_video->index)
             continue;
-        const bool key = packet->flags & AV_PKT_FLAG_KEY;
-        if (key && packet->pts != AV_NOPTS_VALUE && packet->pts <= m_inTs)
-            m_start = KeyFrame::of(*packet);
-        else if (key && packet->pts != AV_NOPTS_VALUE && !after.found())
-            after = KeyFrame::of(*packet);
-        if (readTime(*packet) > m_inTs) {
+        if (!end) {
+            const bool key = packet->flags & AV_PKT_FLAG_KEY;
+            if (key && packet->pts != AV_NOPTS_VALUE && packet->pts <= m_inTs)
+                m_start = KeyFrame::of(*packet);
+            else if (key && packet->pts != AV_NOPTS_VALUE && !after.found())
+                after = KeyFrame::of(*packet);
+        }
+        if (end || readTime(*packet) > m_inTs) {
             if (m_start.found() || fromStart)
                 break;
-            // The seek went past the key frame before the mark: once more from the start.
+            // The seek went past the key frame before the mark (or to the end, for a mark past
+            // the last picture): once more from the start.
             fromStart = true;
             after = {};
             if (!rewind())
