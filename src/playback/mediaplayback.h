@@ -36,6 +36,9 @@ Q_SIGNALS:
     // The user asked, in the playback area, to export the open recording. The window, which
     // knows the list and the recording folder, carries it out.
     void exportRequested();
+    // The user asked, in the playback area, to export the clip between the in and out marks
+    // (seconds) of the recording at `nativePath` (its exact bytes).
+    void clipExportRequested(const QByteArray& nativePath, double in, double out);
 };
 
 // An empty playback area: accepts every call and plays nothing. Used where no engine is wanted.

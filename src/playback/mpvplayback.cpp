@@ -203,6 +203,12 @@ MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
             [this](int direction) { carryOut(m_model.stepFrame(direction)); });
     connect(m_bar, &TransportBar::snapshotClicked, this, &MpvPlayback::takeSnapshot);
     connect(m_bar, &TransportBar::exportClicked, this, &MediaPlayBack::exportRequested);
+    connect(m_bar, &TransportBar::inMarkClicked, this, [this] { setMark(true); });
+    connect(m_bar, &TransportBar::outMarkClicked, this, [this] { setMark(false); });
+    connect(m_bar, &TransportBar::clipExportClicked, this, [this] {
+        if (m_marks.hasRange())
+            Q_EMIT clipExportRequested(m_marks.recording(), *m_marks.in(), *m_marks.out());
+    });
 
     showView();
 }
@@ -323,7 +329,20 @@ void MpvPlayback::showView()
     if (view.picture != m_shown.picture || view.message != m_shown.message)
         m_screen->update();
     m_bar->setRecordingActions(view.picture, !m_model.path().isEmpty());
+    m_marks.setRecording(m_model.path()); // another recording, or none, clears the marks
+    m_bar->setMarks(m_marks.in(), m_marks.out(), m_marks.hasRange());
     m_shown = view;
+}
+
+void MpvPlayback::setMark(bool in)
+{
+    if (!m_shown.fileOpen)
+        return;
+    const ClipMarks::Change change =
+        in ? m_marks.setIn(m_shown.position) : m_marks.setOut(m_shown.position);
+    showView();
+    if (change != ClipMarks::Change::Set)
+        messages::showMessage(m_screen->window(), ClipMarks::refusalText(change));
 }
 
 void MpvPlayback::postEnd(quint64 ticket)
@@ -441,6 +460,12 @@ bool MpvPlayback::handleKey(QKeyEvent* event)
         break;
     case Qt::Key_S:
         takeSnapshot();
+        break;
+    case Qt::Key_I:
+        setMark(true);
+        break;
+    case Qt::Key_O:
+        setMark(false);
         break;
     case Qt::Key_F:
         setFullScreen(!isFullScreen());
@@ -588,6 +613,8 @@ void MpvPlayback::showContextMenu(QPoint globalPos)
     menu.addSeparator();
     QAction* exportAction = menu.addAction(QStringLiteral("匯出本檔…"));
     exportAction->setEnabled(!m_model.path().isEmpty());
+    QAction* clipAction = menu.addAction(QStringLiteral("匯出片段…"));
+    clipAction->setEnabled(m_marks.hasRange());
 
     // Carried out once the menu has closed.
     QAction* chosen = menu.exec(globalPos);
@@ -603,6 +630,8 @@ void MpvPlayback::showContextMenu(QPoint globalPos)
         resetZoom();
     else if (chosen == exportAction)
         Q_EMIT exportRequested();
+    else if (chosen == clipAction && m_marks.hasRange())
+        Q_EMIT clipExportRequested(m_marks.recording(), *m_marks.in(), *m_marks.out());
 }
 
 void MpvPlayback::setSnapshotFolder(const QString& folder)

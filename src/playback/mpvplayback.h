@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/playback/clipmarks.h"
 #include "core/playback/doubleclick.h"
 #include "core/playback/playbackmodel.h"
 #include "core/playback/zoomview.h"
@@ -24,8 +25,13 @@ class TransportBar;
 //
 // Keys while the area has focus: Space play/pause, Left/Right 5 seconds back/forward, comma and
 // period one frame back/forward, S snapshot, F full screen (Esc leaves it), + and - zoom, 0
-// zoom back to 1x. The mouse wheel zooms about the pointer, dragging moves the zoomed picture, a
-// double click switches full screen, and the context menu holds the same commands and "匯出本檔…".
+// zoom back to 1x, I and O the in and out marks of a clip. The mouse wheel zooms about the
+// pointer, dragging moves the zoomed picture, a double click switches full screen, and the context
+// menu holds the same commands, "匯出本檔…" and "匯出片段…".
+//
+// The marks (ClipMarks) are set at the position shown, show on the bar's slider and go when
+// another recording is opened; an out mark before the in mark is refused with a message.
+// "匯出片段…" raises clipExportRequested with the recording and both marks.
 //
 // Everything it shows is drawn by a child (the screen: picture, bar and notices) that fills the
 // area. In full screen that child moves into a frameless full-screen window of its own and comes
@@ -65,6 +71,10 @@ public:
     void setSnapshotFolder(const QString& folder);
     // The text shown in the picture for a moment after a snapshot; empty when none shows.
     QString notice() const;
+
+    // Sets the in (or out) mark of a clip at the position shown, as the keys I and O do.
+    void setMark(bool in);
+    const ClipMarks& marks() const { return m_marks; }
 
     bool isFullScreen() const { return m_fullScreen != nullptr; }
     void setFullScreen(bool on);
@@ -133,6 +143,7 @@ private:
     QTimer* m_noticeTimer;
     PlaybackModel m_model;
     PlaybackModel::View m_shown; // what the area and the bar show now
+    ClipMarks m_marks;
 
     // The picture shown (m_frame's pixels) and the one the player draws the next into; they
     // change places when the player has drawn a picture.

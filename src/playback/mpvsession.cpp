@@ -3,6 +3,7 @@
 #include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/logging.h"
+#include "core/playback/readinglimits.h"
 
 #include <QMetaObject>
 
@@ -28,13 +29,6 @@ enum Observed : quint64
     DisplayWidth,
     DisplayHeight,
 };
-
-// The libavformat demuxers that may read a recording: the containers a recorder writes (MP4 and
-// QuickTime, Matroska, AVI, MPEG transport and program streams) and raw elementary streams
-// (H.264, H.265, MPEG-4 part 2, MJPEG, which libavformat names jpeg_pipe when it finds JPEG
-// pictures one after another). None of them opens anything but the file it reads.
-constexpr const char* kRecordingFormats =
-    "mov,matroska,avi,mpegts,mpeg,h264,hevc,m4v,mjpeg,jpeg_pipe";
 
 // Sets a key/value-list option from pairs, without quoting rules for values that hold commas.
 bool setKeyValueOption(mpv_handle* mpv, const char* name,
@@ -154,9 +148,9 @@ bool MpvSession::applyReadingLimits(mpv_handle* mpv, ForWindow scaling)
     bool complete = true;
     for (const auto& [name, value] : required)
         complete = mpv_set_option_string(mpv, name, value) >= 0 && complete;
-    complete = setKeyValueOption(
-                   mpv, "demuxer-lavf-o",
-                   {{"format_whitelist", kRecordingFormats}, {"protocol_whitelist", "file"}}) &&
+    complete = setKeyValueOption(mpv, "demuxer-lavf-o",
+                                 {{"format_whitelist", readinglimits::kRecordingFormats},
+                                  {"protocol_whitelist", readinglimits::kProtocols}}) &&
                complete;
     complete =
         setKeyValueOption(mpv, "vd-lavc-o", {{"max_pixels", maxPixels.constData()}}) && complete;

@@ -2,6 +2,7 @@
 
 #include "core/files/uniquehandle.h"
 #include "core/playback/playerevents.h"
+#include "core/playback/readinglimits.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -51,11 +52,10 @@ public:
     MpvSession(const MpvSession&) = delete;
     MpvSession& operator=(const MpvSession&) = delete;
 
-    // The largest picture the decoder accepts, in pixels: 4096x4096, twice the area of 4K UHD
-    // (3840x2160), with room for 12-megapixel sensors (4000x3000).
-    static constexpr qint64 kMaxPixels = qint64(4096) * 4096;
-    // How much the demuxer may read ahead of playback, and keep behind it.
-    static constexpr qint64 kReadAheadBytes = qint64(32) << 20;
+    // The largest picture the decoder accepts, in pixels, and how much the demuxer may read ahead
+    // of playback: the limits every reader of a recording shares (core/playback/readinglimits.h).
+    static constexpr qint64 kMaxPixels = readinglimits::kMaxPixels;
+    static constexpr qint64 kReadAheadBytes = readinglimits::kReadAheadBytes;
 
     // How the player's pictures are sized: fitted to full HD for the window (Scaled), or left at
     // the recording's own size (Native, for a player that only takes snapshots).

@@ -1,9 +1,11 @@
 #include "playback/transportbar.h"
 
 #include "core/playback/playbacktexts.h"
+#include "playback/markslider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
@@ -24,6 +26,8 @@ enum class Glyph
     FrameForward,
     Snapshot,
     Export,
+    InMark,
+    OutMark,
 };
 
 constexpr int kIconSize = 12;
@@ -82,6 +86,20 @@ QIcon glyphIcon(Glyph glyph)
                 p.drawEllipse(QPointF(s / 2, s / 2 + 1.25), 1.2, 1.2);
                 break;
             }
+            case Glyph::InMark:
+            case Glyph::OutMark: {
+                // A bracket opening onto the clip ("[" and "]"), with a small flag inside.
+                const bool in = glyph == Glyph::InMark;
+                const qreal edge = in ? 2 : s - 3.5;
+                p.drawRect(QRectF(edge, 1, 1.5, s - 2));
+                p.drawRect(QRectF(in ? edge : edge - 2.5, 1, 4, 1.5));
+                p.drawRect(QRectF(in ? edge : edge - 2.5, s - 2.5, 4, 1.5));
+                if (in)
+                    triangle(5, s - 2);
+                else
+                    triangle(s - 5, 2);
+                break;
+            }
             case Glyph::Export: {
                 // An arrow up and out of an open tray.
                 p.drawRect(QRectF(1, s - 2.5, s - 2, 1.5));
@@ -125,10 +143,13 @@ TransportBar::TransportBar(QWidget* parent)
       m_stop(makeButton(this, Glyph::Stop, QStringLiteral("停止"))),
       m_frameBack(makeButton(this, Glyph::FrameBack, QStringLiteral("上一格"))),
       m_frameForward(makeButton(this, Glyph::FrameForward, QStringLiteral("下一格"))),
-      m_slider(new QSlider(Qt::Horizontal, this)), m_time(new QLabel(this)),
-      m_speed(new QLabel(this)),
+      m_inMark(makeButton(this, Glyph::InMark, QStringLiteral("入點"))),
+      m_outMark(makeButton(this, Glyph::OutMark, QStringLiteral("出點"))),
+      m_slider(new MarkSlider(this)), m_time(new QLabel(this)), m_speed(new QLabel(this)),
       m_snapshot(makeButton(this, Glyph::Snapshot, QStringLiteral("擷取畫面"))),
-      m_export(makeButton(this, Glyph::Export, QStringLiteral("匯出本檔…")))
+      m_export(makeButton(this, Glyph::Export, QStringLiteral("匯出本檔…"))),
+      m_exportThis(new QAction(QStringLiteral("匯出本檔…"), this)),
+      m_exportClip(new QAction(QStringLiteral("匯出片段…"), this)), m_exportMenu(new QMenu)
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -145,6 +166,14 @@ TransportBar::TransportBar(QWidget* parent)
     m_frameForward->setToolTip(QStringLiteral("下一格 (.)"));
     m_snapshot->setToolTip(
         QStringLiteral("擷取畫面 (S)\n以錄影的原始解析度存成 PNG，不受畫面放大影響"));
+    m_inMark->setToolTip(QStringLiteral("入點 (I)"));
+    m_outMark->setToolTip(QStringLiteral("出點 (O)"));
+    // A click exports the recording; the arrow opens the menu, which also exports a clip.
+    m_exportMenu->addAction(m_exportThis);
+    m_exportMenu->addAction(m_exportClip);
+    m_export->setMenu(m_exportMenu.get());
+    m_export->setPopupMode(QToolButton::MenuButtonPopup);
+    m_export->setFixedWidth(kButtonSize + 12);
 
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_slider->setAccessibleName(QStringLiteral("播放位置"));
@@ -169,6 +198,9 @@ TransportBar::TransportBar(QWidget* parent)
     layout->addWidget(m_frameBack);
     layout->addWidget(m_frameForward);
     layout->addSpacing(3);
+    layout->addWidget(m_inMark);
+    layout->addWidget(m_outMark);
+    layout->addSpacing(3);
     layout->addWidget(m_slider, 1);
     layout->addSpacing(3);
     layout->addWidget(m_time);
@@ -184,6 +216,10 @@ TransportBar::TransportBar(QWidget* parent)
     connect(m_frameForward, &QToolButton::clicked, this, [this] { Q_EMIT frameStepRequested(+1); });
     connect(m_snapshot, &QToolButton::clicked, this, &TransportBar::snapshotClicked);
     connect(m_export, &QToolButton::clicked, this, &TransportBar::exportClicked);
+    connect(m_exportThis, &QAction::triggered, this, &TransportBar::exportClicked);
+    connect(m_exportClip, &QAction::triggered, this, &TransportBar::clipExportClicked);
+    connect(m_inMark, &QToolButton::clicked, this, &TransportBar::inMarkClicked);
+    connect(m_outMark, &QToolButton::clicked, this, &TransportBar::outMarkClicked);
     // Dragging seeks as the handle moves; a click on the groove or a wheel step seeks once.
     connect(m_slider, &QSlider::sliderMoved, this, [this](int) { seekToSlider(); });
     connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
@@ -194,13 +230,29 @@ TransportBar::TransportBar(QWidget* parent)
     setSpeed(1);
     setFileOpen(false);
     setRecordingActions(false, false);
+    setMarks(std::nullopt, std::nullopt, false);
     updateTime();
 }
+
+TransportBar::~TransportBar() = default;
 
 void TransportBar::setRecordingActions(bool snapshot, bool exportable)
 {
     m_snapshot->setEnabled(snapshot);
     m_export->setEnabled(exportable);
+    m_exportThis->setEnabled(exportable);
+}
+
+void TransportBar::setMarks(std::optional<double> in, std::optional<double> out,
+                            bool clipExportable)
+{
+    const auto value = [](std::optional<double> seconds) -> std::optional<int> {
+        if (!seconds)
+            return std::nullopt;
+        return static_cast<int>(std::lround(std::clamp(*seconds, 0.0, 1e6) * 1000));
+    };
+    m_slider->setMarks(value(in), value(out));
+    m_exportClip->setEnabled(clipExportable);
 }
 
 void TransportBar::setPlaying(bool playing)
@@ -234,6 +286,8 @@ void TransportBar::setFileOpen(bool open)
     m_slider->setEnabled(open);
     m_frameBack->setEnabled(open);
     m_frameForward->setEnabled(open);
+    m_inMark->setEnabled(open);
+    m_outMark->setEnabled(open);
     if (!open) {
         setDuration(0);
         setPosition(0);

@@ -15,6 +15,7 @@
 #include "core/resizerule.h"
 #include "file_select/file_select3.h"
 #include "playback/mediaplayback.h"
+#include "replay/cliprun.h"
 #include "replay/exportrun.h"
 
 #include <QAbstractButton>
@@ -348,6 +349,8 @@ void Replay::connectHandlers()
     });
     connect(MediaPlayBack1, &MediaPlayBack::exportRequested, this,
             &Replay::MediaPlayBack1_ExportRequested);
+    connect(MediaPlayBack1, &MediaPlayBack::clipExportRequested, this,
+            &Replay::MediaPlayBack1_ClipExportRequested);
 }
 
 // ---- start-up and size ------------------------------------------------------------------------
@@ -689,6 +692,18 @@ void Replay::MediaPlayBack1_ExportRequested()
     if (slash < 0)
         return;
     exportRecordings(m_openedNativePath.left(slash), {m_openedNativePath.mid(slash + 1)});
+}
+
+// "匯出片段…" in "影像播放": the clip between the marks, into a folder the user picks, cut off this
+// thread (clipexport), with the result in a message.
+void Replay::MediaPlayBack1_ClipExportRequested(const QByteArray& nativePath, double in, double out)
+{
+    if (exporting() || del_busy == 1 || clipexport::running(this))
+        return;
+    const QString destination = m_services.pickFolder(this, kExportFolderCaption);
+    if (destination.isEmpty() || exporting() || clipexport::running(this))
+        return;
+    clipexport::start(this, clip::Request{nativePath, in, out, fsutil::nativePath(destination)});
 }
 
 // Copies `names` of `sourceFolder` into a folder the user picks, off this thread, with a

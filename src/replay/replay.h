@@ -121,6 +121,7 @@ private:
     void Command1_Click(int Index);
     void File1_ContextMenu(const QPoint& pos);
     void MediaPlayBack1_ExportRequested();
+    void MediaPlayBack1_ClipExportRequested(const QByteArray& nativePath, double in, double out);
 
     void exportRecordings(const QByteArray& sourceFolder, std::vector<QByteArray> names);
 

@@ -1,3 +1,4 @@
+#include "playback/markslider.h"
 #include "playback/mpvplayback.h"
 #include "playback/transportbar.h"
 
@@ -179,6 +180,7 @@ private Q_SLOTS:
     void doubleClickOnThePictureOnly_data();
     void doubleClickOnThePictureOnly();
     void contextMenuAndExport();
+    void clipMarks();
 };
 
 void TestSnapshotZoom::snapshotIsTheRecordingsOwnPicture_data()
@@ -546,7 +548,8 @@ void TestSnapshotZoom::contextMenuAndExport()
     QStringList texts;
     readNextMenu(&texts);
     openMenu();
-    QCOMPARE(texts, (QStringList{"擷取畫面", "全螢幕", "放大", "縮小", "還原縮放", "匯出本檔…"}));
+    QCOMPARE(texts, (QStringList{"擷取畫面", "全螢幕", "放大", "縮小", "還原縮放", "匯出本檔…",
+                                 "匯出片段…"}));
 
     area.open(path);
     QVERIFY(area.frames.wait(kWaitMs));
@@ -564,6 +567,87 @@ void TestSnapshotZoom::contextMenuAndExport()
     QCOMPARE(button->toolTip(), QStringLiteral("匯出本檔…"));
     button->click();
     QCOMPARE(exports.count(), 2);
+}
+
+// The in and out marks: set at the position shown by the keys I and O or the bar's buttons, shown
+// on the slider, an out mark before the in mark refused with a message, cleared by another
+// recording; "匯出片段…" in the bar's export menu and in the context menu asks for the clip.
+void TestSnapshotZoom::clipMarks()
+{
+    TempFolder folder;
+    const QByteArray path =
+        copyClip(folder, QStringLiteral("h264-8s.mkv"), QStringLiteral("261212-093012AR.hgd"));
+    const QByteArray other =
+        copyClip(folder, QStringLiteral("h264-2s.mp4"), QStringLiteral("261212-094000AR.hgd"));
+    Area area;
+    QSignalSpy clips(&area.widget, &MediaPlayBack::clipExportRequested);
+    TransportBar* bar = area.widget.transportBar();
+    auto* slider = bar->findChild<MarkSlider*>();
+    QAbstractButton* inButton = barButton(area.widget, QStringLiteral("入點"));
+    QAbstractButton* outButton = barButton(area.widget, QStringLiteral("出點"));
+    QVERIFY(slider && inButton && outButton);
+    QVERIFY(!inButton->isEnabled() && !outButton->isEnabled());
+    QAction* clipAction = nullptr;
+    for (QAction* action : barButton(area.widget, QStringLiteral("匯出本檔…"))->menu()->actions())
+        if (action->text() == QStringLiteral("匯出片段…"))
+            clipAction = action;
+    QVERIFY(clipAction && !clipAction->isEnabled());
+    auto seekTo = [&](double seconds) {
+        Q_EMIT bar->seekRequested(seconds);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(slider->value() - seconds * 1000) < 1, kWaitMs);
+    };
+
+    area.open(path);
+    QVERIFY(area.frames.wait(kWaitMs));
+    area.widget.setFocus();
+    QTest::keyClick(&area.widget, Qt::Key_Space); // paused
+    QTRY_VERIFY_WITH_TIMEOUT(!area.widget.isPlaying(), kWaitMs);
+    seekTo(2);
+    QTest::keyClick(&area.widget, Qt::Key_I);
+    QCOMPARE(area.widget.marks().in(), std::optional<double>(2));
+    QCOMPARE(slider->inMark(), std::optional<int>(2000));
+    QVERIFY(!clipAction->isEnabled());
+    seekTo(5);
+    outButton->click();
+    QCOMPARE(area.widget.marks().out(), std::optional<double>(5));
+    QCOMPARE(slider->outMark(), std::optional<int>(5000));
+    QVERIFY(clipAction->isEnabled());
+
+    // Out before in: refused with a message, the marks stay.
+    {
+        modal::MessageBoxCollector boxes;
+        seekTo(1);
+        QTest::keyClick(&area.widget, Qt::Key_O);
+        QCOMPARE(boxes.texts(), QStringList{"出點不能在入點之前。"});
+        seekTo(6);
+        inButton->click();
+        QCOMPARE(boxes.texts().size(), 2);
+    }
+    QCOMPARE(area.widget.marks().in(), std::optional<double>(2));
+    QCOMPARE(area.widget.marks().out(), std::optional<double>(5));
+
+    // Both menus ask for the clip of this recording between the marks.
+    clipAction->trigger();
+    QCOMPARE(clips.count(), 1);
+    QCOMPARE(clips.at(0), (QVariantList{path, 2.0, 5.0}));
+    QWidget* screen = bar->parentWidget();
+    QStringList texts;
+    readNextMenu(&texts, QStringLiteral("匯出片段…"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40),
+                            screen->mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(screen, &event);
+    QTRY_COMPARE_WITH_TIMEOUT(clips.count(), 2, kWaitMs);
+    QCOMPARE(clips.at(1), (QVariantList{path, 2.0, 5.0}));
+
+    // Stopped and played again, the recording keeps its marks; another one clears them.
+    area.widget.Stop();
+    area.open(path);
+    QCOMPARE(area.widget.marks().in(), std::optional<double>(2));
+    area.open(other);
+    QVERIFY(!area.widget.marks().in() && !area.widget.marks().out());
+    QCOMPARE(slider->inMark(), std::nullopt);
+    QCOMPARE(slider->outMark(), std::nullopt);
+    QVERIFY(!clipAction->isEnabled());
 }
 
 QTEST_MAIN(TestSnapshotZoom)
