@@ -204,6 +204,7 @@ void MpvPlayback::LoadFlag(bool value)
 void MpvPlayback::MediaFile(const QByteArray& nativePath)
 {
     m_snapshots->cancel(); // no descriptor on the file may stay, not even the snapshot's
+    m_shownFile.reset();
     carryOut(m_model.MediaFile(nativePath));
 }
 
@@ -220,6 +221,7 @@ void MpvPlayback::ContinuousPlay(bool value)
 void MpvPlayback::Stop()
 {
     m_snapshots->cancel();
+    m_shownFile.reset();
     carryOut(m_model.Stop());
 }
 
@@ -247,8 +249,12 @@ void MpvPlayback::carryOut(PlaybackModel::Effects effects)
             OpenedRecording recording = recordingcheck::openRecording(load->path);
             if (recording.problem == RecordingProblem::None) {
                 m_session->setPaused(load->paused);
+                // What snapshots read: this very file, kept open until another is asked for.
+                fsutil::Result<fsutil::Descriptor> shown = fsutil::duplicate(recording.fd);
+                m_shownFile = shown ? std::move(*shown) : fsutil::Descriptor();
                 answer = m_model.loadSent(m_session->loadFile(std::move(recording.fd)));
             } else {
+                m_shownFile.reset();
                 answer = m_model.recordingRefused(recording.problem, recording.error);
             }
         } else if (std::holds_alternative<Model::Unload>(effect)) {
@@ -576,7 +582,7 @@ void MpvPlayback::takeSnapshot()
 {
     if (!m_shown.picture || m_model.path().isEmpty())
         return;
-    m_snapshots->start(m_model.path(), m_model.view().position);
+    m_snapshots->start(m_shownFile, m_model.path(), m_model.view().position);
 }
 
 void MpvPlayback::showNotice(const QString& text)

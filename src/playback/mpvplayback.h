@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/uniquehandle.h"
+
 #include "core/playback/playbackmodel.h"
 #include "core/playback/zoomview.h"
 #include "playback/mediaplayback.h"
@@ -145,4 +147,7 @@ private:
 
     QWidget* m_fullScreen = nullptr;
     SnapshotFlow* m_snapshots; // the snapshot being taken or written
+    // A duplicate of the descriptor of the recording shown, which snapshots read (opened again),
+    // never its name; let go of by MediaFile and Stop.
+    fsutil::Descriptor m_shownFile;
 };

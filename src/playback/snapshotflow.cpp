@@ -1,6 +1,7 @@
 #include "playback/snapshotflow.h"
 
 #include "core/files/errortext.h"
+#include "core/files/fsutil.h"
 #include "core/files/result.h"
 #include "core/playback/playbacktexts.h"
 #include "core/playback/recordingcheck.h"
@@ -28,15 +29,19 @@ SnapshotFlow::~SnapshotFlow()
     }
 }
 
-bool SnapshotFlow::start(const QByteArray& recordingPath, double seconds)
+bool SnapshotFlow::start(const fsutil::Descriptor& recording, const QByteArray& recordingPath,
+                         double seconds)
 {
     if (isBusy())
         return false;
-    // Opened again here, with the same rules as for playback: what the grabber reads is what was
-    // checked.
-    OpenedRecording recording = recordingcheck::openRecording(recordingPath);
-    if (recording.problem != RecordingProblem::None) {
-        pictureTaken(recordingPath, seconds, {}, playbacktexts::problemText(recording.problem));
+    // The file the picture on screen comes from, opened again by its descriptor, never by its
+    // name: a file renamed over that name meanwhile is not what is shown. An open of its own, so
+    // that the grabber's reads never move the player's position.
+    fsutil::OpenedFile file = fsutil::reopenRegularFile(recording);
+    if (!file.fd) {
+        pictureTaken(recordingPath, seconds, {},
+                     file.notAFile ? playbacktexts::problemText(RecordingProblem::NotAFile)
+                                   : fsutil::errorText(file.error));
         return true;
     }
     m_grabber = new FrameGrabber(this);
@@ -45,7 +50,7 @@ bool SnapshotFlow::start(const QByteArray& recordingPath, double seconds)
                 dropGrabber();
                 pictureTaken(recordingPath, seconds, picture, error);
             });
-    m_grabber->grab(std::move(recording.fd), seconds);
+    m_grabber->grab(std::move(file.fd), seconds);
     return true;
 }
 

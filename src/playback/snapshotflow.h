@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/uniquehandle.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -8,10 +10,10 @@ class FrameGrabber;
 class QImage;
 class QThread;
 
-// One snapshot from start to end: the recording checked and opened again
-// (recordingcheck::openRecording), its picture at the position taken at the recording's own size
-// (FrameGrabber), encoded as PNG and saved (snapshot::save) on a thread of its own, and the
-// answer: saved() or failed(). One snapshot at a time.
+// One snapshot from start to end: the recording playback holds opened again by its descriptor
+// (fsutil::reopenRegularFile, never by its name), its picture at the position taken at the
+// recording's own size (FrameGrabber), encoded as PNG and saved (snapshot::save) on a thread of its
+// own, and the answer: saved() or failed(). One snapshot at a time.
 //
 // The playback area owns one and hosts it: the area keeps its keys, its menu and what it shows
 // (the notice, the message box); the flow shows nothing.
@@ -33,11 +35,14 @@ public:
     // True from start() until its answer.
     bool isBusy() const { return m_grabber || m_writer; }
 
-    // Takes the picture shown at `seconds` of the recording at `recordingPath` (the exact bytes of
-    // its path). False, and nothing happens, while a snapshot is under way. A recording that
-    // cannot be opened fails at once, before this returns; every other answer comes from the
-    // event loop.
-    bool start(const QByteArray& recordingPath, double seconds);
+    // Takes the picture shown at `seconds` of the recording open as `recording` (the descriptor
+    // playback holds, opened again here, so what is saved is what is shown even when another file
+    // was renamed over its name), named after `recordingPath` (the exact bytes of its path).
+    // False, and nothing happens, while a snapshot is under way. A descriptor that cannot be
+    // opened again fails at once, before this returns; every other answer comes from the event
+    // loop.
+    bool start(const fsutil::Descriptor& recording, const QByteArray& recordingPath,
+               double seconds);
 
     // Another recording (or none) is open: the picture being taken is given up and the
     // recording let go of at once, no failed() follows. A picture already being written is

@@ -147,6 +147,7 @@ private Q_SLOTS:
     void snapshotIsTheRecordingsOwnPicture_data();
     void snapshotIsTheRecordingsOwnPicture();
     void snapshotOfTheLastPicture();
+    void snapshotOfTheFileShownNotItsName();
     void snapshotFailureLeavesNoFile_data();
     void snapshotFailureLeavesNoFile();
     void zoomKeptThroughPauseAndStepsResetByAnotherRecording();
@@ -241,6 +242,32 @@ void TestSnapshotZoom::snapshotOfTheLastPicture()
     const QImage reference =
         ffmpegFrame(dataFile(QStringLiteral("h264-2s.mp4")), 1.96, false, folder.path());
     const Difference d = difference(QImage(file).convertToFormat(QImage::Format_RGB32), reference);
+    QVERIFY2(d.mean < 2.5, qPrintable(QString::number(d.mean)));
+}
+
+// Another recording renamed over the name of the one shown: the snapshot is still the picture
+// shown, read from the file playback holds, never opened again by its name.
+void TestSnapshotZoom::snapshotOfTheFileShownNotItsName()
+{
+    TempFolder folder;
+    const QString pictures = folder.createFolder(QStringLiteral("pictures"));
+    const QByteArray path =
+        copyClip(folder, QStringLiteral("h264-2s.mp4"), QStringLiteral("261212-093012AR.hgd"));
+    const QByteArray other =
+        copyClip(folder, QStringLiteral("h264-4k-2s.mp4"), QStringLiteral("other.hgd"));
+    Area area;
+    area.widget.setSnapshotFolder(pictures);
+    QVERIFY(openPausedAt(area, path, 1.0));
+    QCOMPARE(::rename(other.constData(), path.constData()), 0);
+
+    QSignalSpy saved(&area.widget, &MpvPlayback::snapshotSaved);
+    area.widget.takeSnapshot();
+    QVERIFY(saved.wait(kWaitMs));
+    const QImage image(saved.at(0).at(0).toString());
+    QCOMPARE(image.size(), QSize(320, 240)); // not the 3840x2160 of the file renamed over it
+    const QImage reference =
+        ffmpegFrame(dataFile(QStringLiteral("h264-2s.mp4")), 1.0, false, folder.path());
+    const Difference d = difference(image.convertToFormat(QImage::Format_RGB32), reference);
     QVERIFY2(d.mean < 2.5, qPrintable(QString::number(d.mean)));
 }
 

@@ -469,6 +469,36 @@ OpenedFile openRecordingFile(const QByteArray& nativePath)
     return opened;
 }
 
+OpenedFile reopenRegularFile(const Descriptor& fd)
+{
+    struct stat before;
+    if (!fd || ::fstat(fd.get(), &before) != 0)
+        return notOpened(fd ? errno : EBADF);
+    if (kindOfMode(before.st_mode) != Kind::RegularFile) {
+        OpenedFile file;
+        file.notAFile = true;
+        return file;
+    }
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd.get());
+    OpenedFile file = openRegular(AT_FDCWD, link.constData(), 0);
+    if (file.fd) {
+        struct stat after;
+        if (::fstat(file.fd.get(), &after) != 0 || !isSameFile(before, after))
+            return notOpened(ESTALE);
+    }
+    return file;
+}
+
+Result<Descriptor> duplicate(const Descriptor& fd)
+{
+    if (!fd)
+        return Failure{EBADF};
+    Descriptor copy(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!copy)
+        return lastFailure();
+    return copy;
+}
+
 void keepAccessTime(const Descriptor& fd)
 {
     const int flags = ::fcntl(fd.get(), F_GETFL);

@@ -137,6 +137,18 @@ OpenedFile openRegularFile(const Descriptor& folder, const QByteArray& name);
 // followed. A link's resolved path is kept in linkTarget whether it was opened or not.
 OpenedFile openRecordingFile(const QByteArray& nativePath);
 
+// The regular file open as `fd` opened again for reading, by the descriptor and never by a name:
+// the very file, whatever its name names by now, also once it is renamed over or removed. Opened
+// through /proc/self/fd, it has an open file description of its own (its own offset), unlike a
+// duplicate, so a second reader never moves the first one's position. Opened as
+// openRegularFile() does (non-blocking, closed on exec); notAFile when `fd` is not a regular file,
+// EBADF when it is not open.
+OpenedFile reopenRegularFile(const Descriptor& fd);
+
+// A second descriptor on the same open file (F_DUPFD_CLOEXEC): it keeps the file open as long as
+// its owner holds it. It shares the offset: read it only through reopenRegularFile().
+Result<Descriptor> duplicate(const Descriptor& fd);
+
 // Reading the file open as `fd` leaves its access time alone (O_NOATIME) where the system allows
 // it: the file's owner, or root. Elsewhere reading updates it as any reader would. What the
 // program reads as evidence (exports, their check) keeps the recording folder's times.
