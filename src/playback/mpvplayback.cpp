@@ -132,6 +132,11 @@ MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
                 Q_EMIT snapshotFailed(reason);
             });
 
+    connect(m_snapshots, &SnapshotFlow::refused, this, [this](const QString& message) {
+        showNotice(message);
+        Q_EMIT snapshotFailed(message);
+    });
+
     connect(m_session, &MpvSession::loadAnswered, this, [this](quint64 request, qint64 entry) {
         carryOut(m_model.loadAnswered(request, entry));
     });
@@ -539,7 +544,7 @@ void MpvPlayback::showContextMenu(QPoint globalPos)
     QMenu menu;
     QAction* snapshotAction = menu.addAction(QStringLiteral("擷取畫面"));
     snapshotAction->setShortcut(QKeySequence(Qt::Key_S));
-    snapshotAction->setEnabled(m_shown.picture && !m_snapshots->isBusy());
+    snapshotAction->setEnabled(m_shown.picture);
     QAction* fullScreenAction =
         menu.addAction(isFullScreen() ? QStringLiteral("離開全螢幕") : QStringLiteral("全螢幕"));
     fullScreenAction->setShortcut(QKeySequence(Qt::Key_F));

@@ -60,7 +60,8 @@ public:
     TransportBar* transportBar() const { return m_bar; }
 
     // Saves the picture shown now (see above); does nothing while no picture of a recording is
-    // shown or while the last snapshot is still being taken.
+    // shown. While snapshots are still being taken it waits its turn (SnapshotFlow::kMaxWaiting
+    // at most); beyond that it is refused, the notice says so and snapshotFailed follows.
     void takeSnapshot();
     // Where snapshots go; snapshot::defaultFolder() unless set.
     void setSnapshotFolder(const QString& folder);
@@ -85,7 +86,8 @@ Q_SIGNALS:
     // A picture of the open file has been drawn.
     void frameRendered();
     // A snapshot was saved at `path` (kept bytes, see fsutil::pathFromNative), or not (`error`
-    // says why; the message box has been shown and closed).
+    // says why; the message box has been shown and closed, or, for a snapshot refused because
+    // too many wait, the notice shows why).
     void snapshotSaved(const QString& path);
     void snapshotFailed(const QString& error);
 

@@ -34,7 +34,7 @@ fsutil::Descriptor openRecording(const QByteArray& path)
 
 } // namespace
 
-// The snapshot's flow on its own, as the playback area hosts it: refused at once, one at a time,
+// The snapshot's flow on its own, as the playback area hosts it: refused at once, waiting its turn,
 // given up for another recording without keeping a descriptor on it, and given up when the flow
 // goes, leaving no file.
 class TestSnapshotFlow : public QObject
@@ -78,8 +78,8 @@ private Q_SLOTS:
         QVERIFY(files(pictures).isEmpty());
     }
 
-    // One snapshot at a time. Given up for another recording, the first lets go of its
-    // recording at once (it can be deleted) and never answers; the next is taken as usual.
+    // One snapshot at a time, the next waiting. Given up for another recording, the first lets go
+    // of its recording at once (it can be deleted) and never answers; the next is taken as usual.
     void givenUpForAnotherRecording()
     {
         TempFolder folder;
@@ -99,8 +99,9 @@ private Q_SLOTS:
         QVERIFY(flow.start(openRecording(first), first, 1.0));
         QVERIFY(flow.isBusy());
         QVERIFY(hasDescriptorOn(canonical));
-        QVERIFY(!flow.start(openRecording(second), second, 1.0)); // one at a time
-        flow.cancel();
+        QVERIFY(flow.start(openRecording(second), second, 1.0)); // waits its turn
+        flow.cancel();                                           // both given up
+
         QVERIFY(!flow.isBusy());
         QVERIFY(!hasDescriptorOn(canonical));
         QCOMPARE(fsutil::removeRecording(first).removal, fsutil::Removal::Removed);

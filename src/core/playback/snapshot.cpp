@@ -165,6 +165,11 @@ QString notTakenText(const QString& reason)
     return QStringLiteral("無法擷取畫面：%1").arg(reason);
 }
 
+QString tooManyText()
+{
+    return QStringLiteral("未擷取畫面：還有太多畫面等待儲存，請稍候再試。");
+}
+
 QString notEncodedReason()
 {
     return QStringLiteral("無法產生 PNG 圖檔。");

@@ -47,6 +47,8 @@ fsutil::Result<QString> save(const QString& folder, const QByteArray& recordingP
 
 // What the user is told when a snapshot fails. No picture: "無法擷取畫面：" and `reason`.
 QString notTakenText(const QString& reason);
+// A snapshot refused because too many wait already to be taken and saved.
+QString tooManyText();
 // The reason when the picture could not be encoded as PNG.
 QString notEncodedReason();
 // The picture could not be saved in `folder` (kept bytes): the folder shown and why, in the words
