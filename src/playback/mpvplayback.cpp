@@ -155,6 +155,11 @@ MpvPlayback::MpvPlayback(const QByteArray& audioOutput, QWidget* parent)
                 Q_EMIT snapshotFailed(reason);
             });
 
+    connect(m_snapshots, &SnapshotFlow::refused, this, [this](const QString& message) {
+        showNotice(message);
+        Q_EMIT snapshotFailed(message);
+    });
+
     connect(m_session, &MpvSession::loadAnswered, this, [this](quint64 request, qint64 entry) {
         carryOut(m_model.loadAnswered(request, entry));
     });
@@ -233,6 +238,7 @@ void MpvPlayback::LoadFlag(bool value)
 void MpvPlayback::MediaFile(const QByteArray& nativePath)
 {
     m_snapshots->cancel(); // no descriptor on the file may stay, not even the snapshot's
+    m_shownFile.reset();
     carryOut(m_model.MediaFile(nativePath));
 }
 
@@ -249,6 +255,7 @@ void MpvPlayback::ContinuousPlay(bool value)
 void MpvPlayback::Stop()
 {
     m_snapshots->cancel();
+    m_shownFile.reset();
     carryOut(m_model.Stop());
 }
 
@@ -276,8 +283,12 @@ void MpvPlayback::carryOut(PlaybackModel::Effects effects)
             OpenedRecording recording = recordingcheck::openRecording(load->path);
             if (recording.problem == RecordingProblem::None) {
                 m_session->setPaused(load->paused);
+                // What snapshots read: this very file, kept open until another is asked for.
+                fsutil::Result<fsutil::Descriptor> shown = fsutil::duplicate(recording.fd);
+                m_shownFile = shown ? std::move(*shown) : fsutil::Descriptor();
                 answer = m_model.loadSent(m_session->loadFile(std::move(recording.fd)));
             } else {
+                m_shownFile.reset();
                 answer = m_model.recordingRefused(recording.problem, recording.error);
             }
         } else if (std::holds_alternative<Model::Unload>(effect)) {
@@ -596,7 +607,7 @@ void MpvPlayback::showContextMenu(QPoint globalPos)
     QMenu menu;
     QAction* snapshotAction = menu.addAction(QStringLiteral("擷取畫面"));
     snapshotAction->setShortcut(QKeySequence(Qt::Key_S));
-    snapshotAction->setEnabled(m_shown.picture && !m_snapshots->isBusy());
+    snapshotAction->setEnabled(m_shown.picture);
     QAction* fullScreenAction =
         menu.addAction(isFullScreen() ? QStringLiteral("離開全螢幕") : QStringLiteral("全螢幕"));
     fullScreenAction->setShortcut(QKeySequence(Qt::Key_F));
@@ -643,7 +654,7 @@ void MpvPlayback::takeSnapshot()
 {
     if (!m_shown.picture || m_model.path().isEmpty())
         return;
-    m_snapshots->start(m_model.path(), m_model.view().position);
+    m_snapshots->start(m_shownFile, m_model.path(), m_model.view().position);
 }
 
 void MpvPlayback::showNotice(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/uniquehandle.h"
 #include "core/playback/clipmarks.h"
 #include "core/playback/doubleclick.h"
 #include "core/playback/playbackmodel.h"
@@ -65,7 +66,8 @@ public:
     TransportBar* transportBar() const { return m_bar; }
 
     // Saves the picture shown now (see above); does nothing while no picture of a recording is
-    // shown or while the last snapshot is still being taken.
+    // shown. While snapshots are still being taken it waits its turn (SnapshotFlow::kMaxWaiting
+    // at most); beyond that it is refused, the notice says so and snapshotFailed follows.
     void takeSnapshot();
     // Where snapshots go; snapshot::defaultFolder() unless set.
     void setSnapshotFolder(const QString& folder);
@@ -94,7 +96,8 @@ Q_SIGNALS:
     // A picture of the open file has been drawn.
     void frameRendered();
     // A snapshot was saved at `path` (kept bytes, see fsutil::pathFromNative), or not (`error`
-    // says why; the message box has been shown and closed).
+    // says why; the message box has been shown and closed, or, for a snapshot refused because
+    // too many wait, the notice shows why).
     void snapshotSaved(const QString& path);
     void snapshotFailed(const QString& error);
 
@@ -159,4 +162,7 @@ private:
 
     QWidget* m_fullScreen = nullptr;
     SnapshotFlow* m_snapshots; // the snapshot being taken or written
+    // A duplicate of the descriptor of the recording shown, which snapshots read (opened again),
+    // never its name; let go of by MediaFile and Stop.
+    fsutil::Descriptor m_shownFile;
 };

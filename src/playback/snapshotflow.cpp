@@ -1,6 +1,7 @@
 #include "playback/snapshotflow.h"
 
 #include "core/files/errortext.h"
+#include "core/files/fsutil.h"
 #include "core/files/result.h"
 #include "core/playback/playbacktexts.h"
 #include "core/playback/recordingcheck.h"
@@ -19,6 +20,7 @@ SnapshotFlow::SnapshotFlow(QObject* parent) : QObject(parent) {}
 
 SnapshotFlow::~SnapshotFlow()
 {
+    m_waiting.clear();
     dropGrabber();
     if (m_writer) {
         // A snapshot being written is finished: a file is never left half done.
@@ -28,29 +30,48 @@ SnapshotFlow::~SnapshotFlow()
     }
 }
 
-bool SnapshotFlow::start(const QByteArray& recordingPath, double seconds)
+bool SnapshotFlow::start(const fsutil::Descriptor& recording, const QByteArray& recordingPath,
+                         double seconds)
 {
-    if (isBusy())
+    if (m_waiting.size() >= kMaxWaiting) {
+        Q_EMIT refused(snapshot::tooManyText());
         return false;
-    // Opened again here, with the same rules as for playback: what the grabber reads is what was
-    // checked.
-    OpenedRecording recording = recordingcheck::openRecording(recordingPath);
-    if (recording.problem != RecordingProblem::None) {
-        pictureTaken(recordingPath, seconds, {}, playbacktexts::problemText(recording.problem));
+    }
+    // The file the picture on screen comes from, opened again by its descriptor, never by its
+    // name: a file renamed over that name meanwhile is not what is shown. An open of its own, so
+    // that the grabber's reads never move the player's position.
+    fsutil::OpenedFile file = fsutil::reopenRegularFile(recording);
+    if (!file.fd) {
+        const QString reason = file.notAFile
+                                   ? playbacktexts::problemText(RecordingProblem::NotAFile)
+                                   : fsutil::errorText(file.error);
+        Q_EMIT failed(snapshot::notTakenText(reason), reason);
         return true;
     }
+    m_waiting.push_back({std::move(file.fd), recordingPath, seconds});
+    startNext();
+    return true;
+}
+
+void SnapshotFlow::startNext()
+{
+    if (m_grabber || m_writer || m_waiting.empty())
+        return;
+    Waiting next = std::move(m_waiting.front());
+    m_waiting.pop_front();
     m_grabber = new FrameGrabber(this);
     connect(m_grabber, &FrameGrabber::finished, this,
-            [this, recordingPath, seconds](const QImage& picture, const QString& error) {
+            [this, recordingPath = next.recordingPath,
+             seconds = next.seconds](const QImage& picture, const QString& error) {
                 dropGrabber();
                 pictureTaken(recordingPath, seconds, picture, error);
             });
-    m_grabber->grab(std::move(recording.fd), seconds);
-    return true;
+    m_grabber->grab(std::move(next.fd), next.seconds);
 }
 
 void SnapshotFlow::cancel()
 {
+    m_waiting.clear();
     dropGrabber();
 }
 
@@ -69,6 +90,7 @@ void SnapshotFlow::pictureTaken(const QByteArray& recordingPath, double seconds,
 {
     if (picture.isNull()) {
         Q_EMIT failed(snapshot::notTakenText(error), error);
+        startNext();
         return;
     }
     // Encoding a 4K picture takes about half a second: it is done, and the file written, on a
@@ -99,6 +121,7 @@ void SnapshotFlow::pictureTaken(const QByteArray& recordingPath, double seconds,
         } else {
             Q_EMIT saved(**result);
         }
+        startNext();
     });
     m_writer->start();
 }

@@ -29,6 +29,7 @@ private Q_SLOTS:
         QTest::newRow("input/output error") << EIO << "讀寫錯誤";
         QTest::newRow("name taken") << EEXIST << "名稱已存在";
         QTest::newRow("file too large") << EFBIG << "檔案太大";
+        QTest::newRow("name too long") << ENAMETOOLONG << "名稱太長";
         QTest::newRow("no words of its own") << ELOOP << "系統錯誤";
     }
     void sameWordsEverywhere()

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -320,6 +321,36 @@ private Q_SLOTS:
         QCOMPARE(report.files[4].outcome, Outcome::Copied);
         QCOMPARE(names(f.target()), (QList<QByteArray>{"SHA256SUMS", "a.hgd", "c.hgd"}));
         QVERIFY(exporttexts::reason(report.files[1]).contains(QStringLiteral("找不到")));
+    }
+
+    // A recording that is a link is copied only when it leads to a file of the recording folder;
+    // a link to anything else fails with its target named, and nothing of it is copied or listed.
+    void linksLeadingOut()
+    {
+        Folders f;
+        f.create({"a.hgd"}, {10});
+        f.recordings.createFile("sub/s.hgd", "in a subfolder");
+        f.recordings.createSymlink("a.hgd", "inside.hgd");
+        f.recordings.createSymlink("/etc/passwd", "passwd.hgd");
+        f.recordings.createSymlink("sub/s.hgd", "sub.hgd");
+        const exporter::Report report =
+            exporter::run(f.request({"inside.hgd", "passwd.hgd", "sub.hgd", "a.hgd"}));
+        QCOMPARE(report.files[0].outcome, Outcome::Copied);
+        QCOMPARE(report.files[0].linkTarget,
+                 QFile::encodeName(QFileInfo(f.recordings.filePath("a.hgd")).canonicalFilePath()));
+        QCOMPARE(report.files[1].outcome, Outcome::Failed);
+        QCOMPARE(report.files[1].problem, Problem::LinkOutside);
+        QCOMPARE(report.files[1].linkTarget, QByteArray("/etc/passwd"));
+        QCOMPARE(exporttexts::reason(report.files[1]),
+                 QStringLiteral("連結指向錄影資料夾以外的檔案（/etc/passwd）"));
+        QCOMPARE(report.files[2].problem, Problem::LinkOutside);
+        QCOMPARE(report.files[3].outcome, Outcome::Copied);
+        QCOMPARE(report.files[3].linkTarget, QByteArray());
+        QCOMPARE(names(f.target()), (QList<QByteArray>{"SHA256SUMS", "a.hgd", "inside.hgd"}));
+        const QByteArray manifest = readAll(f.target() + "/SHA256SUMS");
+        QVERIFY(!manifest.contains("passwd") && !manifest.contains("sub.hgd"));
+        const auto [code, output] = checkManifest(f.target(), QStringLiteral("SHA256SUMS"));
+        QVERIFY2(code == 0, qPrintable(output));
     }
 
     // Cancelling in the middle of a copy removes that copy and keeps, and lists, the finished ones.

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -231,6 +232,8 @@ private Q_SLOTS:
     void removeRecordingWithoutLease();
     void openRegularFile_data();
     void openRegularFile();
+    void openRecordingFile_data();
+    void openRecordingFile();
     void handlesAreClosedOnce();
     void joinPath_data();
     void joinPath();
@@ -747,6 +750,98 @@ void TestFsutil::openRegularFile()
     const int flags = ::fcntl(file.fd.get(), F_GETFL);
     QVERIFY(flags & O_NONBLOCK);
     QCOMPARE(flags & O_ACCMODE, O_RDONLY);
+}
+
+// A recording that is a link is opened only when it leads to a regular file directly in the
+// folder that holds the link; the link's target is named whether it was opened or not.
+void TestFsutil::openRecordingFile_data()
+{
+    QTest::addColumn<QString>("path");     // relative to the test's folder
+    QTest::addColumn<QString>("expected"); // "open", "outside", "not a file" or an errno
+    QTest::addColumn<QString>("target");   // the link's target, relative or absolute; none: ""
+
+    QTest::newRow("plain file") << "rec/a.hgd"
+                                << "open"
+                                << "";
+    QTest::newRow("link to a file in the folder") << "rec/link.hgd"
+                                                  << "open"
+                                                  << "rec/a.hgd";
+    QTest::newRow("chain of links inside") << "rec/chain.hgd"
+                                           << "open"
+                                           << "rec/a.hgd";
+    QTest::newRow("link through .. back in") << "rec/back.hgd"
+                                             << "open"
+                                             << "rec/a.hgd";
+    QTest::newRow("folder path through a link") << "via/link.hgd"
+                                                << "open"
+                                                << "rec/a.hgd";
+    QTest::newRow("plain file, folder through a link") << "via/a.hgd"
+                                                       << "open"
+                                                       << "";
+    QTest::newRow("link to a file outside") << "rec/out.hgd"
+                                            << "outside"
+                                            << "out/x.hgd";
+    QTest::newRow("link to /etc/passwd") << "rec/passwd.hgd"
+                                         << "outside"
+                                         << "/etc/passwd";
+    QTest::newRow("chain leading outside") << "rec/chainout.hgd"
+                                           << "outside"
+                                           << "out/x.hgd";
+    QTest::newRow("link into a subfolder") << "rec/sub.hgd"
+                                           << "outside"
+                                           << "rec/sub/s.hgd";
+    QTest::newRow("link to a folder") << "rec/folder.hgd"
+                                      << "not a file"
+                                      << "rec/sub";
+    QTest::newRow("dangling link") << "rec/dangling.hgd"
+                                   << "ENOENT"
+                                   << "";
+    QTest::newRow("missing") << "rec/gone.hgd"
+                             << "ENOENT"
+                             << "";
+}
+
+void TestFsutil::openRecordingFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QFETCH(QString, target);
+
+    TempFolder folder;
+    folder.createFile("rec/a.hgd", "inside");
+    folder.createFile("rec/sub/s.hgd", "in a subfolder");
+    folder.createFile("out/x.hgd", "outside");
+    folder.createSymlink("a.hgd", "rec/link.hgd");
+    folder.createSymlink("link.hgd", "rec/chain2.hgd");
+    folder.createSymlink("chain2.hgd", "rec/chain.hgd");
+    folder.createSymlink("../rec/a.hgd", "rec/back.hgd");
+    folder.createSymlink("rec", "via");
+    folder.createSymlink(folder.filePath("out/x.hgd"), "rec/out.hgd");
+    folder.createSymlink("/etc/passwd", "rec/passwd.hgd");
+    folder.createSymlink("out.hgd", "rec/chainout.hgd");
+    folder.createSymlink("sub/s.hgd", "rec/sub.hgd");
+    folder.createSymlink("sub", "rec/folder.hgd");
+    folder.createSymlink("gone.hgd", "rec/dangling.hgd");
+
+    const fsutil::OpenedFile file =
+        fsutil::openRecordingFile(QFile::encodeName(folder.filePath(path)));
+    const QString outcome = file.fd                ? QStringLiteral("open")
+                            : file.outsideFolder   ? QStringLiteral("outside")
+                            : file.notAFile        ? QStringLiteral("not a file")
+                            : file.error == ENOENT ? QStringLiteral("ENOENT")
+                                                   : QString::number(file.error);
+    QCOMPARE(outcome, expected);
+    const QString targetPath = target.startsWith(QLatin1Char('/')) ? target
+                               : target.isEmpty()                  ? QString()
+                                                                   : folder.filePath(target);
+    QCOMPARE(file.linkTarget, targetPath.isEmpty()
+                                  ? QByteArray()
+                                  : QFile::encodeName(QFileInfo(targetPath).canonicalFilePath()));
+    if (!file.fd)
+        return;
+    QByteArray content(64, '\0');
+    content.resize(::pread(file.fd.get(), content.data(), content.size(), 0));
+    QCOMPARE(content, QByteArray("inside"));
 }
 
 // A descriptor or directory handle is closed exactly once, by whoever holds it last.

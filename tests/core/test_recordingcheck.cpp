@@ -28,6 +28,8 @@ void TestRecordingCheck::checkRecording_data()
 
     QTest::newRow("video file") << "file" << RecordingProblem::None;
     QTest::newRow("link to a video file") << "link-to-file" << RecordingProblem::None;
+    QTest::newRow("link to a file outside") << "link-outside" << RecordingProblem::NotAFile;
+    QTest::newRow("link to /etc/passwd") << "link-passwd" << RecordingProblem::NotAFile;
     QTest::newRow("empty file") << "empty" << RecordingProblem::Empty;
     QTest::newRow("missing") << "missing" << RecordingProblem::Missing;
     QTest::newRow("below a file") << "below-file" << RecordingProblem::Missing;
@@ -52,6 +54,11 @@ void TestRecordingCheck::checkRecording()
         path = QFile::encodeName(file);
     } else if (kind == QLatin1String("link-to-file")) {
         path = QFile::encodeName(folder.createSymlink(file, QStringLiteral("l.hgd")));
+    } else if (kind == QLatin1String("link-outside")) {
+        const QString outside = folder.createFile(QStringLiteral("out/x.hgd"), "another video");
+        path = QFile::encodeName(folder.createSymlink(outside, QStringLiteral("lo.hgd")));
+    } else if (kind == QLatin1String("link-passwd")) {
+        path = QFile::encodeName(folder.createSymlink("/etc/passwd", QStringLiteral("pw.hgd")));
     } else if (kind == QLatin1String("empty")) {
         path = QFile::encodeName(folder.createFile(QStringLiteral("e.hgd")));
     } else if (kind == QLatin1String("missing")) {

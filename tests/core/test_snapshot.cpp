@@ -25,6 +25,7 @@ private Q_SLOTS:
     void names();
     void textFields();
     void savesNewFilesOnly();
+    void savesLongNames();
     void keepsRawNameBytes();
     void failsWithoutPartialFile_data();
     void failsWithoutPartialFile();
@@ -57,6 +58,27 @@ void TestSnapshot::names_data()
                                   << QByteArray("a_00-00.000.png");
     QTest::newRow("bytes that are not UTF-8 kept")
         << QByteArray("/rec/\xb0\xea.hgd") << 1.5 << 3 << QByteArray("\xb0\xea_00-01.500-3.png");
+    // A name too long for a folder entry (255 bytes) is cut before the position, whole
+    // characters only. "_00-01.000.png" is 14 bytes: 241 are left for the name.
+    QTest::newRow("long ASCII name cut") << "/rec/" + QByteArray(250, 'a') + ".hgd" << 1.0 << 1
+                                         << QByteArray(241, 'a') + "_00-01.000.png";
+    QTest::newRow("long name, copy number kept")
+        << "/rec/" + QByteArray(250, 'a') + ".hgd" << 1.0 << 12
+        << QByteArray(238, 'a') + "_00-01.000-12.png";
+    QTest::newRow("exactly 255 bytes kept") << "/rec/" + QByteArray(241, 'a') + ".hgd" << 1.0 << 1
+                                            << QByteArray(241, 'a') + "_00-01.000.png";
+    // "錄" is 3 bytes: 80 of them are 240 bytes, the 81st would end at 243.
+    QTest::newRow("CJK cut between characters")
+        << "/rec/" + QString(90, QChar(0x9304)).toUtf8() + ".hgd" << 1.0 << 1
+        << QString(80, QChar(0x9304)).toUtf8() + "_00-01.000.png";
+    QTest::newRow("CJK after one ASCII byte")
+        << "/rec/a" + QString(90, QChar(0x9304)).toUtf8() << 1.0 << 1
+        << "a" + QString(80, QChar(0x9304)).toUtf8() + "_00-01.000.png";
+    QTest::newRow("invalid bytes count one each") << "/rec/" + QByteArray(250, '\xb0') << 1.0 << 1
+                                                  << QByteArray(241, '\xb0') + "_00-01.000.png";
+    QTest::newRow("a valid character after invalid bytes is not split")
+        << "/rec/" + QByteArray(239, '\xb0') + QString(5, QChar(0x9304)).toUtf8() << 1.0 << 1
+        << QByteArray(239, '\xb0') + "_00-01.000.png";
 }
 
 void TestSnapshot::names()
@@ -106,6 +128,22 @@ void TestSnapshot::savesNewFilesOnly()
     QCOMPARE(entriesBelow(folder.path()),
              (QSet<QString>{"261212-093012AR_00-03.520.png", "261212-093012AR_00-03.520-2.png",
                             "261212-093012AR_00-03.520-3.png"}));
+}
+
+// A recording whose name is near the longest a folder entry may have is saved under a shortened
+// name, and the picture names the recording in full.
+void TestSnapshot::savesLongNames()
+{
+    TempFolder folder;
+    const QByteArray longName = QString(82, QChar(0x9304)).toUtf8() + ".hgd"; // 250 bytes
+    const QByteArray recording = "/rec/" + longName;
+    const fsutil::Result<QString> saved = snapshot::save(folder.path(), recording, 2.0, "png");
+    QVERIFY2(saved, qPrintable(fsutil::errorText(saved.error())));
+    QCOMPARE(fsutil::nativePath(*saved), QFile::encodeName(folder.path()) + '/' +
+                                             QString(80, QChar(0x9304)).toUtf8() +
+                                             "_00-02.000.png");
+    QCOMPARE(snapshot::textFields(recording, 2.0).at(0),
+             std::pair(QStringLiteral("Source"), QString::fromUtf8(recording)));
 }
 
 void TestSnapshot::keepsRawNameBytes()

@@ -1,7 +1,9 @@
 #include "playback/snapshotflow.h"
 
+#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/playback/playbacktexts.h"
+#include "core/playback/recordingcheck.h"
 #include "core/playback/snapshot.h"
 
 #include "playbackfixture.h"
@@ -24,9 +26,15 @@ QSet<QString> files(const QString& folder)
     return entriesBelow(folder);
 }
 
+// The recording opened as the playback area opens it.
+fsutil::Descriptor openRecording(const QByteArray& path)
+{
+    return recordingcheck::openRecording(path).fd;
+}
+
 } // namespace
 
-// The snapshot's flow on its own, as the playback area hosts it: refused at once, one at a time,
+// The snapshot's flow on its own, as the playback area hosts it: refused at once, waiting its turn,
 // given up for another recording without keeping a descriptor on it, and given up when the flow
 // goes, leaving no file.
 class TestSnapshotFlow : public QObject
@@ -34,35 +42,35 @@ class TestSnapshotFlow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // A recording that cannot be opened fails before start() returns, with the reason the
-    // playback area shows for it; nothing is written.
+    // A descriptor that cannot be opened again fails before start() returns, with its reason;
+    // nothing is written.
     void refusedAtOnce_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("problem");
-        QTest::newRow("missing") << "missing" << int(RecordingProblem::Missing);
-        QTest::newRow("empty") << "empty" << int(RecordingProblem::Empty);
-        QTest::newRow("a folder") << "folder" << int(RecordingProblem::NotAFile);
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not open") << "none" << fsutil::errorText(EBADF);
+        QTest::newRow("a folder") << "folder"
+                                  << playbacktexts::problemText(RecordingProblem::NotAFile);
     }
     void refusedAtOnce()
     {
         QFETCH(QString, kind);
-        QFETCH(int, problem);
+        QFETCH(QString, reason);
         TempFolder folder;
         const QString pictures = folder.createFolder(QStringLiteral("pictures"));
         const QString recording = folder.filePath(QStringLiteral("261212-093012AR.hgd"));
-        if (kind == "empty")
-            folder.createFile(QStringLiteral("261212-093012AR.hgd"));
-        else if (kind == "folder")
+        fsutil::Descriptor fd;
+        if (kind == "folder") {
             folder.createFolder(QStringLiteral("261212-093012AR.hgd"));
+            fd = std::move(*fsutil::openFolderDescriptor(fsutil::nativePath(recording)));
+        }
         SnapshotFlow flow;
         flow.setFolder(pictures);
         QSignalSpy saved(&flow, &SnapshotFlow::saved);
         QSignalSpy failed(&flow, &SnapshotFlow::failed);
 
-        QVERIFY(flow.start(fsutil::nativePath(recording), 1.0));
+        QVERIFY(flow.start(fd, fsutil::nativePath(recording), 1.0));
         QCOMPARE(failed.count(), 1);
-        const QString reason = playbacktexts::problemText(RecordingProblem(problem));
         QCOMPARE(failed.at(0).at(0).toString(), snapshot::notTakenText(reason));
         QCOMPARE(failed.at(0).at(1).toString(), reason);
         QVERIFY(!flow.isBusy());
@@ -70,8 +78,8 @@ private Q_SLOTS:
         QVERIFY(files(pictures).isEmpty());
     }
 
-    // One snapshot at a time. Given up for another recording, the first lets go of its
-    // recording at once (it can be deleted) and never answers; the next is taken as usual.
+    // One snapshot at a time, the next waiting. Given up for another recording, the first lets go
+    // of its recording at once (it can be deleted) and never answers; the next is taken as usual.
     void givenUpForAnotherRecording()
     {
         TempFolder folder;
@@ -88,16 +96,17 @@ private Q_SLOTS:
         QSignalSpy saved(&flow, &SnapshotFlow::saved);
         QSignalSpy failed(&flow, &SnapshotFlow::failed);
 
-        QVERIFY(flow.start(first, 1.0));
+        QVERIFY(flow.start(openRecording(first), first, 1.0));
         QVERIFY(flow.isBusy());
         QVERIFY(hasDescriptorOn(canonical));
-        QVERIFY(!flow.start(second, 1.0)); // one at a time
-        flow.cancel();
+        QVERIFY(flow.start(openRecording(second), second, 1.0)); // waits its turn
+        flow.cancel();                                           // both given up
+
         QVERIFY(!flow.isBusy());
         QVERIFY(!hasDescriptorOn(canonical));
         QCOMPARE(fsutil::removeRecording(first).removal, fsutil::Removal::Removed);
 
-        QVERIFY(flow.start(second, 1.0));
+        QVERIFY(flow.start(openRecording(second), second, 1.0));
         QVERIFY(saved.wait(kWaitMs));
         QCOMPARE(saved.at(0).at(0).toString(),
                  pictures + QStringLiteral("/261212-094500AR_00-01.000.png"));
@@ -122,7 +131,7 @@ private Q_SLOTS:
         const EngineLocale locale;
         auto flow = std::make_unique<SnapshotFlow>();
         flow->setFolder(pictures);
-        QVERIFY(flow->start(path, 1.0));
+        QVERIFY(flow->start(openRecording(path), path, 1.0));
         QVERIFY(hasDescriptorOn(canonical));
         flow.reset();
         QVERIFY(!hasDescriptorOn(canonical));

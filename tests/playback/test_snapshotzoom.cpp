@@ -1,5 +1,7 @@
+#include "core/playback/snapshot.h"
 #include "playback/markslider.h"
 #include "playback/mpvplayback.h"
+#include "playback/snapshotflow.h"
 #include "playback/transportbar.h"
 
 #include "playbackfixture.h"
@@ -173,6 +175,8 @@ private Q_SLOTS:
     void snapshotIsTheRecordingsOwnPicture_data();
     void snapshotIsTheRecordingsOwnPicture();
     void snapshotOfTheLastPicture();
+    void snapshotOfTheFileShownNotItsName();
+    void burstOfSnapshots();
     void snapshotFailureLeavesNoFile_data();
     void snapshotFailureLeavesNoFile();
     void zoomKeptThroughPauseAndStepsResetByAnotherRecording();
@@ -271,6 +275,65 @@ void TestSnapshotZoom::snapshotOfTheLastPicture()
         ffmpegFrame(dataFile(QStringLiteral("h264-2s.mp4")), 1.96, false, folder.path());
     const Difference d = difference(QImage(file).convertToFormat(QImage::Format_RGB32), reference);
     QVERIFY2(d.mean < 2.5, qPrintable(QString::number(d.mean)));
+}
+
+// Another recording renamed over the name of the one shown: the snapshot is still the picture
+// shown, read from the file playback holds, never opened again by its name.
+void TestSnapshotZoom::snapshotOfTheFileShownNotItsName()
+{
+    TempFolder folder;
+    const QString pictures = folder.createFolder(QStringLiteral("pictures"));
+    const QByteArray path =
+        copyClip(folder, QStringLiteral("h264-2s.mp4"), QStringLiteral("261212-093012AR.hgd"));
+    const QByteArray other =
+        copyClip(folder, QStringLiteral("h264-4k-2s.mp4"), QStringLiteral("other.hgd"));
+    Area area;
+    area.widget.setSnapshotFolder(pictures);
+    QVERIFY(openPausedAt(area, path, 1.0));
+    QCOMPARE(::rename(other.constData(), path.constData()), 0);
+
+    QSignalSpy saved(&area.widget, &MpvPlayback::snapshotSaved);
+    area.widget.takeSnapshot();
+    QVERIFY(saved.wait(kWaitMs));
+    const QImage image(saved.at(0).at(0).toString());
+    QCOMPARE(image.size(), QSize(320, 240)); // not the 3840x2160 of the file renamed over it
+    const QImage reference =
+        ffmpegFrame(dataFile(QStringLiteral("h264-2s.mp4")), 1.0, false, folder.path());
+    const Difference d = difference(image.convertToFormat(QImage::Format_RGB32), reference);
+    QVERIFY2(d.mean < 2.5, qPrintable(QString::number(d.mean)));
+}
+
+// Snapshots asked for faster than they are saved wait their turn, in order; past the limit each
+// one is refused with a notice. None goes missing.
+void TestSnapshotZoom::burstOfSnapshots()
+{
+    TempFolder folder;
+    const QString pictures = folder.createFolder(QStringLiteral("pictures"));
+    const QByteArray path =
+        copyClip(folder, QStringLiteral("h264-2s.mp4"), QStringLiteral("261212-093012AR.hgd"));
+    Area area;
+    area.widget.setSnapshotFolder(pictures);
+    QVERIFY(openPausedAt(area, path, 1.0));
+
+    QSignalSpy saved(&area.widget, &MpvPlayback::snapshotSaved);
+    QSignalSpy failed(&area.widget, &MpvPlayback::snapshotFailed);
+    // One under way, kMaxWaiting waiting, the rest refused.
+    const int asked = int(SnapshotFlow::kMaxWaiting) + 8;
+    for (int i = 0; i < asked; ++i)
+        QTest::keyClick(&area.widget, Qt::Key_S);
+    const int taken = int(SnapshotFlow::kMaxWaiting) + 1;
+    QCOMPARE(failed.count(), asked - taken);
+    for (const QList<QVariant>& refusal : failed)
+        QCOMPARE(refusal.at(0).toString(), snapshot::tooManyText());
+    QCOMPARE(area.widget.notice(), snapshot::tooManyText());
+    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), taken, taken * kWaitMs);
+    QCOMPARE(failed.count(), asked - taken);
+    for (int i = 0; i < taken; ++i) {
+        const QString suffix = i == 0 ? QString() : QStringLiteral("-%1").arg(i + 1);
+        QCOMPARE(saved.at(i).at(0).toString(),
+                 pictures + QStringLiteral("/261212-093012AR_00-01.000%1.png").arg(suffix));
+    }
+    QCOMPARE(QDir(pictures).entryList(QDir::Files | QDir::Hidden).size(), taken);
 }
 
 void TestSnapshotZoom::snapshotFailureLeavesNoFile_data()

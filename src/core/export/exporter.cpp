@@ -118,7 +118,7 @@ fsutil::Result<Hashed> hashFile(int fd, std::vector<char>& buffer, const std::at
     return Hashed{hash.hexResult(), offset};
 }
 
-// A file opened for reading (fsutil::openRegularFile), its access time left alone where the
+// A file opened for reading (fsutil::openRecordingFile), its access time left alone where the
 // system allows (fsutil::keepAccessTime).
 fsutil::OpenedFile withoutAccessTime(fsutil::OpenedFile file)
 {
@@ -266,7 +266,10 @@ void Run::copy(size_t index)
     if (!isPlainName(result.name))
         return fail(Problem::None, EINVAL);
     const fsutil::OpenedFile source =
-        withoutAccessTime(fsutil::openRegularFile(sourcePath(result.name)));
+        withoutAccessTime(fsutil::openRecordingFile(sourcePath(result.name)));
+    result.linkTarget = source.linkTarget;
+    if (source.outsideFolder)
+        return fail(Problem::LinkOutside, 0);
     if (source.notAFile)
         return fail(Problem::NotAFile, 0);
     if (!source.fd)

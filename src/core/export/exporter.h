@@ -11,7 +11,9 @@
 //
 // - Each copy holds exactly the recording's bytes and keeps its modification (and access) time to
 //   the nanosecond. The recording folder is only read: sources are opened read-only through
-//   fsutil::openRegularFile(), without updating the access time where the system allows it.
+//   fsutil::openRecordingFile(), without updating the access time where the system allows it. A
+//   recording that is a link is copied only when it leads to a regular file in the recording
+//   folder itself; one that leads elsewhere fails (LinkOutside) and nothing outside is read.
 // - The destination is the folder opened at the start, by descriptor: copies are made, existing
 //   files read and the manifest written in it, whatever its path names meanwhile.
 // - A name that exists in the destination is never replaced, not even when it appears during
@@ -47,6 +49,7 @@ enum class Problem
 {
     None,
     NotAFile,    // the recording is a folder, FIFO, socket or device (or vanished as one)
+    LinkOutside, // the recording is a link to a file outside the recording folder: `linkTarget`
     Mismatch,    // the copy read back differs from the bytes read from the recording
     SameFolder,  // the destination is the recording folder itself
     Destination, // the destination failed (not writable, full, vanished): `error` says how
@@ -60,6 +63,7 @@ struct FileResult
     int error = 0;           // errno of the failing call, when there was one
     qint64 size = 0;         // bytes copied
     QByteArray sha256;       // lower-case hex of the recording's bytes, when known
+    QByteArray linkTarget;   // the recording is a symbolic link: the path it resolves to
     bool inManifest = false; // listed in the manifest written
 };
 

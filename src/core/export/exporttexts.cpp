@@ -29,6 +29,9 @@ QString reason(const exporter::FileResult& result)
     switch (result.problem) {
     case Problem::NotAFile:
         return QStringLiteral("不是一般檔案");
+    case Problem::LinkOutside:
+        return QStringLiteral("連結指向錄影資料夾以外的檔案（%1）")
+            .arg(fsutil::displayName(result.linkTarget));
     case Problem::Mismatch:
         return QStringLiteral("複製後讀回的內容與原檔不符");
     case Problem::SameFolder:

@@ -47,6 +47,9 @@ QString errorText(int error)
     case EFBIG:
         words = QStringLiteral("檔案太大");
         break;
+    case ENAMETOOLONG:
+        words = QStringLiteral("名稱太長");
+        break;
     default:
         words = QStringLiteral("系統錯誤");
         break;

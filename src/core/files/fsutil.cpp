@@ -185,6 +185,14 @@ fsutil::Result<Descriptor> openForLease(const char* path, const struct stat& exp
     return fd;
 }
 
+// A file not opened, for the errno `error`.
+fsutil::OpenedFile notOpened(int error)
+{
+    fsutil::OpenedFile file;
+    file.error = error;
+    return file;
+}
+
 // The regular file at `path` (relative to `dirFd`), looked at with `statFlags` (0 follows a link,
 // AT_SYMLINK_NOFOLLOW does not, and the open then refuses a link too), for reading, without
 // blocking: see fsutil::openRegularFile().
@@ -411,15 +419,94 @@ bool isOrdinaryFile(const QByteArray& nativePath)
 OpenedFile openRegularFile(const QByteArray& nativePath)
 {
     if (!isUsableNativePath(nativePath))
-        return {Descriptor(), 0, false, ENOENT};
+        return notOpened(ENOENT);
     return openRegular(AT_FDCWD, nativePath.constData(), 0);
 }
 
 OpenedFile openRegularFile(const Descriptor& folder, const QByteArray& name)
 {
     if (name.isEmpty() || name.contains('/') || name.contains('\0'))
-        return {Descriptor(), 0, false, ENOENT};
+        return notOpened(ENOENT);
     return openRegular(folder.get(), name.constData(), AT_SYMLINK_NOFOLLOW);
+}
+
+OpenedFile openRecordingFile(const QByteArray& nativePath)
+{
+    if (!isUsableNativePath(nativePath))
+        return notOpened(ENOENT);
+    const qsizetype slash = nativePath.lastIndexOf('/');
+    const QByteArray folderPath = slash < 0    ? QByteArrayLiteral(".")
+                                  : slash == 0 ? QByteArrayLiteral("/")
+                                               : nativePath.left(slash);
+    const QByteArray name = nativePath.mid(slash + 1);
+    const Result<Descriptor> folder = openFolderDescriptor(folderPath);
+    if (!folder)
+        return notOpened(folder.error());
+    struct stat info;
+    if (name.isEmpty() ||
+        ::fstatat(folder->get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return notOpened(name.isEmpty() ? ENOENT : errno);
+    if (!S_ISLNK(info.st_mode))
+        return openRegularFile(*folder, name);
+
+    // A link: where it leads in the end, and whether that is in this very folder.
+    OpenedFile file;
+    char* resolved = ::realpath(nativePath.constData(), nullptr);
+    if (!resolved) {
+        file.error = errno;
+        return file;
+    }
+    file.linkTarget = QByteArray(resolved);
+    std::free(resolved);
+    const qsizetype targetSlash = file.linkTarget.lastIndexOf('/');
+    const QByteArray targetFolder =
+        targetSlash <= 0 ? QByteArrayLiteral("/") : file.linkTarget.left(targetSlash);
+    const QByteArray targetName = file.linkTarget.mid(targetSlash + 1);
+    struct stat targetFolderInfo;
+    struct stat folderInfo;
+    if (::stat(targetFolder.constData(), &targetFolderInfo) != 0 ||
+        ::fstat(folder->get(), &folderInfo) != 0) {
+        file.error = errno;
+        return file;
+    }
+    if (!isSameFile(targetFolderInfo, folderInfo) || targetName.isEmpty()) {
+        file.outsideFolder = true;
+        return file;
+    }
+    // By name in the folder held open: a link put there meanwhile is not followed.
+    OpenedFile opened = openRegularFile(*folder, targetName);
+    opened.linkTarget = std::move(file.linkTarget);
+    return opened;
+}
+
+OpenedFile reopenRegularFile(const Descriptor& fd)
+{
+    struct stat before;
+    if (!fd || ::fstat(fd.get(), &before) != 0)
+        return notOpened(fd ? errno : EBADF);
+    if (kindOfMode(before.st_mode) != Kind::RegularFile) {
+        OpenedFile file;
+        file.notAFile = true;
+        return file;
+    }
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd.get());
+    OpenedFile file = openRegular(AT_FDCWD, link.constData(), 0);
+    if (file.fd) {
+        struct stat after;
+        if (::fstat(file.fd.get(), &after) != 0 || !isSameFile(before, after))
+            return notOpened(ESTALE);
+    }
+    return file;
+}
+
+Result<Descriptor> duplicate(const Descriptor& fd)
+{
+    if (!fd)
+        return Failure{EBADF};
+    Descriptor copy(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!copy)
+        return lastFailure();
+    return copy;
 }
 
 void keepAccessTime(const Descriptor& fd)

@@ -111,6 +111,11 @@ struct OpenedFile
     bool notAFile = false; // not opened: the path names a folder, FIFO, socket or device
     int error = 0;         // not opened otherwise: the errno of stat, open or fstat (ENOENT for a
                            // path that is not usable)
+    // openRecordingFile() only: the name was a symbolic link, and this is the path it resolves to
+    // (absolute, free of links), opened or not.
+    QByteArray linkTarget;
+    // openRecordingFile() only: not opened, the link leads out of the folder that holds it.
+    bool outsideFolder = false;
 };
 
 // Opens the regular file at `nativePath`, links followed, for reading, and never blocks: it looks
@@ -122,6 +127,28 @@ OpenedFile openRegularFile(const QByteArray& nativePath);
 // very folder, whatever its path names meanwhile. A link there is never followed: it is not a
 // regular file (notAFile). A name holding a separator or a NUL names no entry (ENOENT).
 OpenedFile openRegularFile(const Descriptor& folder, const QByteArray& name);
+
+// Opens the recording at `nativePath` for reading, as openRegularFile() does, the one way every
+// reader of a recording opens it (playback, snapshots, exports). A recording that is a symbolic
+// link is followed only to a regular file directly in the very folder that holds the link (links
+// to links there, and ".." that comes back, included): a link to anything elsewhere (another
+// folder, a subfolder, /etc/passwd) is not opened (outsideFolder), so that what is played or
+// vouched for is always a file of the recording folder. The folder is opened first and the file
+// opened in it by name (openRegularFile(folder, name)), so a link swapped in meanwhile is never
+// followed. A link's resolved path is kept in linkTarget whether it was opened or not.
+OpenedFile openRecordingFile(const QByteArray& nativePath);
+
+// The regular file open as `fd` opened again for reading, by the descriptor and never by a name:
+// the very file, whatever its name names by now, also once it is renamed over or removed. Opened
+// through /proc/self/fd, it has an open file description of its own (its own offset), unlike a
+// duplicate, so a second reader never moves the first one's position. Opened as
+// openRegularFile() does (non-blocking, closed on exec); notAFile when `fd` is not a regular file,
+// EBADF when it is not open.
+OpenedFile reopenRegularFile(const Descriptor& fd);
+
+// A second descriptor on the same open file (F_DUPFD_CLOEXEC): it keeps the file open as long as
+// its owner holds it. It shares the offset: read it only through reopenRegularFile().
+Result<Descriptor> duplicate(const Descriptor& fd);
 
 // Reading the file open as `fd` leaves its access time alone (O_NOATIME) where the system allows
 // it: the file's owner, or root. Elsewhere reading updates it as any reader would. What the

@@ -1,6 +1,7 @@
 #include "core/playback/recordingcheck.h"
 
 #include "core/files/fsutil.h"
+#include "core/logging.h"
 
 #include <cerrno>
 #include <utility>
@@ -30,10 +31,17 @@ namespace recordingcheck {
 
 OpenedRecording openRecording(const QByteArray& nativePath)
 {
-    // The one way the program opens a file without blocking: looked at first, so that no FIFO or
-    // device is opened, and looked at again once open. What the check found is what the
-    // descriptor refers to, so what the player reads is what was checked.
-    fsutil::OpenedFile file = fsutil::openRegularFile(nativePath);
+    // The one way the program opens a recording without blocking: looked at first, so that no
+    // FIFO or device is opened, and looked at again once open; a link only to a file of its own
+    // folder. What the check found is what the descriptor refers to, so what the player reads is
+    // what was checked.
+    fsutil::OpenedFile file = fsutil::openRecordingFile(nativePath);
+    if (file.outsideFolder) {
+        qCWarning(logging::lcFiles).noquote()
+            << QStringLiteral("%1 is a link out of its folder, to %2: not opened")
+                   .arg(fsutil::displayName(nativePath), fsutil::displayName(file.linkTarget));
+        return {RecordingProblem::NotAFile, {}, 0};
+    }
     if (file.notAFile)
         return {RecordingProblem::NotAFile, {}, 0};
     if (!file.fd)

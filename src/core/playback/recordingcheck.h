@@ -26,9 +26,11 @@ struct OpenedRecording
 namespace recordingcheck {
 
 // Opens the file at `nativePath` (the exact bytes of the path) for reading without blocking and
-// without reading it: links are followed, only a regular, non-empty file is kept open (never a
-// FIFO, which would wait for a writer, nor a device). What the check found is what the descriptor
-// refers to, so the file cannot be swapped for something else before the player reads it.
+// without reading it (fsutil::openRecordingFile): a link is followed only to a file directly in
+// the folder that holds it (one elsewhere is NotAFile, its target logged), only a regular,
+// non-empty file is kept open (never a FIFO, which would wait for a writer, nor a device). What the
+// check found is what the descriptor refers to, so the file cannot be swapped for something else
+// before the player reads it.
 OpenedRecording openRecording(const QByteArray& nativePath);
 
 // The same check, the file closed again at once.

@@ -3,14 +3,17 @@
 #include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/files/newfile.h"
+#include "core/names/utf8.h"
 #include "core/recorder/recording.h"
 
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +24,23 @@ namespace {
 
 // A copy number past which save() gives up (EEXIST) rather than try on.
 constexpr int kMaxCopies = 9999;
+// The longest name a folder entry can have on the file systems the program writes to.
+constexpr qsizetype kMaxNameBytes = 255;
+
+// The first `bytes` bytes of `name` or fewer, never ending inside a character: a byte that is
+// not valid UTF-8 counts as a character of its own.
+QByteArray cutOnCharacter(const QByteArray& name, qsizetype bytes)
+{
+    const std::string_view text(name.constData(), std::size_t(name.size()));
+    std::size_t end = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        utf8::decode(text, pos);
+        if (pos > std::size_t(std::max<qsizetype>(bytes, 0)))
+            break;
+        end = pos;
+    }
+    return name.left(qsizetype(end));
+}
 
 qint64 milliseconds(double seconds)
 {
@@ -100,10 +120,13 @@ QString positionText(double seconds)
 
 QByteArray fileName(const QByteArray& recordingPath, double seconds, int copy)
 {
-    QByteArray name = baseName(recordingPath) + '_' + positionForName(seconds).toLatin1();
+    QByteArray suffix = '_' + positionForName(seconds).toLatin1();
     if (copy > 1)
-        name += '-' + QByteArray::number(copy);
-    return name + ".png";
+        suffix += '-' + QByteArray::number(copy);
+    suffix += ".png";
+    // A name the folder could not hold is cut, the position and ".png" kept; the picture's text
+    // keeps the recording's whole name (textFields).
+    return cutOnCharacter(baseName(recordingPath), kMaxNameBytes - suffix.size()) + suffix;
 }
 
 std::vector<std::pair<QString, QString>> textFields(const QByteArray& recordingPath, double seconds)
@@ -140,6 +163,11 @@ fsutil::Result<QString> save(const QString& folder, const QByteArray& recordingP
 QString notTakenText(const QString& reason)
 {
     return QStringLiteral("無法擷取畫面：%1").arg(reason);
+}
+
+QString tooManyText()
+{
+    return QStringLiteral("未擷取畫面：還有太多畫面等待儲存，請稍候再試。");
 }
 
 QString notEncodedReason()

@@ -26,7 +26,9 @@ QString positionText(double seconds);
 
 // The file name (bytes) for a snapshot of the recording `recordingPath` (the exact bytes of its
 // path) at `seconds`: its name without the extension, "_", the position; `copy` 2 and above add
-// "-copy" for a name already taken.
+// "-copy" for a name already taken. A name longer than a folder entry may be (255 bytes) is cut
+// before the "_", on a character boundary (a byte that is not valid UTF-8 counts as one), so the
+// position, the copy number and ".png" stay; the picture's text keeps the whole name.
 QByteArray fileName(const QByteArray& recordingPath, double seconds, int copy = 1);
 
 // The text kept in the picture file: the source path (display form), the position and the
@@ -45,6 +47,8 @@ fsutil::Result<QString> save(const QString& folder, const QByteArray& recordingP
 
 // What the user is told when a snapshot fails. No picture: "無法擷取畫面：" and `reason`.
 QString notTakenText(const QString& reason);
+// A snapshot refused because too many wait already to be taken and saved.
+QString tooManyText();
 // The reason when the picture could not be encoded as PNG.
 QString notEncodedReason();
 // The picture could not be saved in `folder` (kept bytes): the folder shown and why, in the words
