@@ -205,14 +205,16 @@ private Q_SLOTS:
             QVERIFY(r.inManifest);
             const QByteArray from = f.recordings.rawPath(rawNames[i]);
             const QByteArray to = f.target() + '/' + rawNames[i];
+            struct stat a, b; // before this test reads them
+            QCOMPARE(::stat(from.constData(), &a), 0);
+            QCOMPARE(::stat(to.constData(), &b), 0);
             QCOMPARE(readAll(to), readAll(from));
             QCOMPARE(r.sha256,
                      QCryptographicHash::hash(readAll(from), QCryptographicHash::Sha256).toHex());
-            struct stat a, b;
-            QCOMPARE(::stat(from.constData(), &a), 0);
-            QCOMPARE(::stat(to.constData(), &b), 0);
             QCOMPARE(b.st_mtim.tv_sec, a.st_mtim.tv_sec);
             QCOMPARE(b.st_mtim.tv_nsec, a.st_mtim.tv_nsec);
+            QCOMPARE(b.st_atim.tv_sec, a.st_atim.tv_sec);
+            QCOMPARE(b.st_atim.tv_nsec, a.st_atim.tv_nsec);
             QVERIFY(S_ISREG(b.st_mode));
         }
         // Nothing else in the destination: no temporary file left behind.

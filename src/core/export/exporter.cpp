@@ -147,6 +147,7 @@ private:
     {
         size_t index;
         Destination::Temp temp;
+        struct timespec times[2]; // the recording's access and modification times
         int flushError = 0;
     };
     void copy(size_t index);
@@ -325,15 +326,9 @@ void Run::copy(size_t index)
     }
     result.size = done;
     result.sha256 = hash.hexResult();
-
-    // The recording's times, to the nanosecond.
-    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    if (::futimens(temp.fd(), times) != 0) {
-        const int error = errno;
-        m_destination->discard(temp);
-        return fail(Problem::Destination, error);
-    }
-    m_pending.push_back({index, std::move(temp)});
+    // The recording's times are given to the copy once it has been read back (settleOne()):
+    // reading it would change its access time.
+    m_pending.push_back({index, std::move(temp), {sourceInfo.st_atim, sourceInfo.st_mtim}});
     m_pendingBytes += done;
 }
 
@@ -385,6 +380,10 @@ void Run::settleOne(Pending& pending)
         return fail(Problem::Destination, check.error());
     if (check->sha256 != result.sha256 || check->size != result.size)
         return fail(Problem::Mismatch, 0);
+    // The recording's times, to the nanosecond, set after the reading back, which changed the
+    // access time.
+    if (::futimens(temp.fd(), pending.times) != 0)
+        return fail(Problem::Destination, errno);
 
     const fsutil::Result<void> named = m_destination->name(temp, result.name);
     if (named.error() == EEXIST) {
