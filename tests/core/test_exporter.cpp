@@ -346,6 +346,54 @@ private Q_SLOTS:
         QVERIFY2(code == 0, qPrintable(output));
     }
 
+    // A recording that grows, is cut short or is written over while it is copied is not what the
+    // copy holds: it fails as changed, its copy is not named and the manifest does not list it.
+    void recordingChangesMeanwhile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("grows") << "grow";
+        QTest::newRow("cut short") << "truncate";
+        QTest::newRow("written over, same size") << "rewrite";
+    }
+    void recordingChangesMeanwhile()
+    {
+        QFETCH(QString, change);
+        Folders f;
+        f.create({"a.hgd", "b.hgd", "c.hgd"}, {1000, 3 * kMiB, 2000});
+        const QByteArray changing = f.recordings.rawPath("b.hgd");
+        bool changed = false;
+        exporter::Callbacks callbacks;
+        // Runs on the copying thread after each block: the recording changes under the copy.
+        callbacks.progress = [&](const exporter::Progress& p) {
+            if (changed || p.fileIndex != 1 || p.fileDone < kMiB)
+                return;
+            changed = true;
+            const int fd = ::open(changing.constData(), O_WRONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            if (change == "grow")
+                QCOMPARE(::pwrite(fd, "more", 4, 3 * kMiB), ssize_t(4));
+            else if (change == "truncate")
+                QCOMPARE(::ftruncate(fd, kMiB / 2), 0);
+            else
+                QCOMPARE(::pwrite(fd, "x", 1, 0), ssize_t(1));
+            ::close(fd);
+        };
+        const exporter::Report report =
+            exporter::run(f.request({"a.hgd", "b.hgd", "c.hgd"}), callbacks);
+        QVERIFY(changed);
+        QCOMPARE(report.files[0].outcome, Outcome::Copied);
+        QCOMPARE(report.files[1].outcome, Outcome::Failed);
+        QCOMPARE(report.files[1].problem, Problem::Changed);
+        QVERIFY(!report.files[1].inManifest);
+        QCOMPARE(report.files[2].outcome, Outcome::Copied);
+        QCOMPARE(names(f.target()), (QList<QByteArray>{"SHA256SUMS", "a.hgd", "c.hgd"}));
+        QCOMPARE(readAll(f.target() + "/SHA256SUMS").count('\n'), 2);
+        const auto [code, output] = checkManifest(f.target(), QStringLiteral("SHA256SUMS"));
+        QVERIFY2(code == 0, qPrintable(output));
+        QVERIFY(exporttexts::summary(f.target(), report)
+                    .contains(QStringLiteral("　b.hgd：錄影檔在複製時變更")));
+    }
+
     // Exporting into the recording folder itself is refused: nothing is written there.
     void intoTheRecordingFolder()
     {

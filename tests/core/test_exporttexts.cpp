@@ -118,11 +118,13 @@ private Q_SLOTS:
 
         exporter::Report reasons;
         reasons.files = {file("\xff.hgd", Outcome::Failed, Problem::NotAFile),
-                         file("b.hgd", Outcome::Failed, Problem::Mismatch)};
+                         file("b.hgd", Outcome::Failed, Problem::Mismatch),
+                         file("c.hgd", Outcome::Failed, Problem::Changed)};
         QTest::newRow("failures with their reasons, nothing to list")
             << reasons
-            << (QStringList{done} << counts(0, 0, 2) << "　\uFFFD.hgd：不是一般檔案"
-                                  << "　b.hgd：複製後讀回的內容與原檔不符");
+            << (QStringList{done} << counts(0, 0, 3) << "　\uFFFD.hgd：不是一般檔案"
+                                  << "　b.hgd：複製後讀回的內容與原檔不符"
+                                  << "　c.hgd：錄影檔在複製時變更");
 
         exporter::Report ten;
         ten.files = unreadable(10);

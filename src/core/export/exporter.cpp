@@ -118,6 +118,19 @@ fsutil::Result<Hashed> hashFile(int fd, std::vector<char>& buffer, const std::at
     return Hashed{hash.hexResult(), offset};
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file described by `before` and then `after` (fstat on one descriptor) was written, cut or
+// had its times set in between: its size, modification or change time differs.
+bool changedMeanwhile(const struct stat& before, const struct stat& after)
+{
+    return before.st_size != after.st_size || !sameTime(before.st_mtim, after.st_mtim) ||
+           !sameTime(before.st_ctim, after.st_ctim);
+}
+
 // A file opened for reading (fsutil::openRegularFile), its access time left alone where the
 // system allows (fsutil::keepAccessTime).
 fsutil::OpenedFile withoutAccessTime(fsutil::OpenedFile file)
@@ -323,6 +336,19 @@ void Run::copy(size_t index)
         }
         m_progress.bytesDone += qint64(n);
         report(done);
+    }
+    // A recording that changed while it was read (still being written, cut short, rewritten) is
+    // not the file the copy holds: its size or times now differ from those seen at its opening,
+    // or from the bytes read. Neither the copy nor the manifest may vouch for it.
+    struct stat after;
+    if (::fstat(source.fd.get(), &after) != 0) {
+        const int error = errno;
+        m_destination->discard(temp);
+        return fail(Problem::None, error);
+    }
+    if (changedMeanwhile(sourceInfo, after) || after.st_size != done) {
+        m_destination->discard(temp);
+        return fail(Problem::Changed, 0);
     }
     result.size = done;
     result.sha256 = hash.hexResult();

@@ -19,6 +19,9 @@
 //   the file system has none, to a hidden temporary name, and only then given its name by a call
 //   that fails when the name exists (linkat, renameat2 with RENAME_NOREPLACE). No partial file
 //   is ever left under a recording's name, and a copy that stopped (cancelled, failed) is removed.
+// - A recording whose size, modification or change time differ after it was read from what they
+//   were when it was opened (fstat on the descriptor read), or whose length differs from the
+//   bytes read, changed during its copy: the copy is removed and it counts as failed.
 // - The SHA-256 of each copy is computed from the bytes read while copying, then checked by
 //   reading the copy back from the disk (flushed, its cached pages dropped first): a copy whose
 //   bytes differ is removed and counts as failed. Small copies are flushed together (syncfs)
@@ -50,6 +53,7 @@ enum class Problem
     Mismatch,    // the copy read back differs from the bytes read from the recording
     SameFolder,  // the destination is the recording folder itself
     Destination, // the destination failed (not writable, full, vanished): `error` says how
+    Changed,     // the recording changed while it was copied (grew, was cut, was written)
 };
 
 struct FileResult

@@ -31,6 +31,8 @@ QString reason(const exporter::FileResult& result)
         return QStringLiteral("不是一般檔案");
     case Problem::Mismatch:
         return QStringLiteral("複製後讀回的內容與原檔不符");
+    case Problem::Changed:
+        return QStringLiteral("錄影檔在複製時變更");
     case Problem::SameFolder:
         return QStringLiteral("目的資料夾就是錄影資料夾");
     case Problem::Destination:
