@@ -394,6 +394,48 @@ private Q_SLOTS:
                     .contains(QStringLiteral("　b.hgd：錄影檔在複製時變更")));
     }
 
+    // The destination renamed while the export runs keeps receiving the copies, and the summary
+    // names it where it is at the end; one that was not moved is named as chosen.
+    void destinationRenamedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("renamed") << true;
+        QTest::newRow("left alone") << false;
+    }
+    void destinationRenamedMeanwhile()
+    {
+        QFETCH(bool, rename);
+        Folders f;
+        f.create({"a.hgd", "b.hgd"}, {1000, 2 * kMiB});
+        TempFolder parent;
+        const QByteArray before = QFile::encodeName(parent.path()) + "/證據";
+        const QByteArray after = QFile::encodeName(parent.path()) + "/證據-\xff";
+        QCOMPARE(::mkdir(before.constData(), 0755), 0);
+        exporter::Request request = f.request({"a.hgd", "b.hgd"});
+        request.destination = before + "/."; // another spelling of the same folder
+        bool renamed = false;
+        exporter::Callbacks callbacks;
+        callbacks.progress = [&](const exporter::Progress& p) {
+            if (rename && !renamed && p.fileIndex == 1 && p.fileDone >= kMiB) {
+                QCOMPARE(::rename(before.constData(), after.constData()), 0);
+                renamed = true;
+            }
+        };
+        const exporter::Report report = exporter::run(request, callbacks);
+        QCOMPARE(renamed, rename);
+        QCOMPARE(report.files[1].outcome, Outcome::Copied);
+        QCOMPARE(names(rename ? after : before),
+                 (QList<QByteArray>{"SHA256SUMS", "a.hgd", "b.hgd"}));
+        QCOMPARE(report.movedTo, rename ? after : QByteArray());
+        QVERIFY(!report.destinationRemoved);
+        const QString firstLine =
+            exporttexts::summary(request.destination, report).section(u'\n', 0, 0);
+        QCOMPARE(firstLine,
+                 rename ? QStringLiteral("匯出完成：%1/證據/.（匯出期間已移至「%1/證據-\uFFFD」）")
+                              .arg(parent.path())
+                        : QStringLiteral("匯出完成：%1/證據/.").arg(parent.path()));
+    }
+
     // Exporting into the recording folder itself is refused: nothing is written there.
     void intoTheRecordingFolder()
     {

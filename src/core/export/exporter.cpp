@@ -215,6 +215,7 @@ Report Run::exec()
         }
         return m_report;
     }
+    const fsutil::Result<QByteArray> pathAtStart = fsutil::folderPathNow(*dir);
     m_destination = std::make_unique<Destination>(std::move(*dir), m_request.unnamedFiles);
     if (m_callbacks.destinationOpened)
         m_callbacks.destinationOpened();
@@ -254,6 +255,12 @@ Report Run::exec()
     writeManifest();
     // The new names last as long as the copies do.
     ::fsync(m_destination->dir());
+    // The summary names the folder where the copies are now.
+    const fsutil::Result<QByteArray> pathAtEnd = fsutil::folderPathNow(m_destination->folder());
+    if (pathAtEnd.error() == ENOENT)
+        m_report.destinationRemoved = true;
+    else if (pathAtStart && pathAtEnd && *pathAtEnd != *pathAtStart)
+        m_report.movedTo = *pathAtEnd;
     return m_report;
 }
 

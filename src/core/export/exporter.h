@@ -106,8 +106,12 @@ struct Report
     int destinationError = 0;      // errno, when the destination could not be used at all
     bool sameFolder = false;       // the destination is the recording folder: nothing was done
     bool cancelled = false;
-    QByteArray manifestName; // the manifest written, empty when none was (nothing to list)
-    int manifestError = 0;   // errno, when the manifest could not be written
+    // The destination's path at the end, when it differs from its path when it was opened: the
+    // folder was renamed or moved during the export (the copies are in it all the same).
+    QByteArray movedTo;
+    bool destinationRemoved = false; // the folder was removed during the export
+    QByteArray manifestName;         // the manifest written, empty when none was (nothing to list)
+    int manifestError = 0;           // errno, when the manifest could not be written
 };
 
 // Exports the recordings of `request`, one at a time. `cancel` may be set from any thread (or from
