@@ -17,8 +17,9 @@ const QString kProgressCaption = QStringLiteral("匯出影像");
 
 } // namespace
 
-ExportRun::ExportRun(exporter::Request request, QWidget* window)
-    : m_request(std::move(request)), m_window(window)
+ExportRun::ExportRun(exporter::Request request, QWidget* window,
+                     std::function<void(const exporter::Progress&)> onProgress)
+    : m_request(std::move(request)), m_window(window), m_onProgress(std::move(onProgress))
 {
     // Raised on the export's thread, received here on the window's: queued.
     connect(this, &ExportRun::progressed, this, &ExportRun::showProgress);
@@ -64,6 +65,8 @@ void ExportRun::start()
         QElapsedTimer sinceProgress;
         exporter::Callbacks callbacks;
         callbacks.progress = [&](const exporter::Progress& p) {
+            if (m_onProgress)
+                m_onProgress(p);
             if (sinceProgress.isValid() && sinceProgress.elapsed() < kProgressIntervalMs)
                 return;
             sinceProgress.start();

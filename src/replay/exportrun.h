@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 
 class QProgressDialog;
 class QThread;
@@ -22,7 +23,9 @@ class ExportRun : public QObject
     Q_OBJECT
 public:
     // `window`: the window the progress dialog and the summary show over.
-    ExportRun(exporter::Request request, QWidget* window);
+    // `onProgress`, when given, is called on the export's thread after each block (for tests).
+    ExportRun(exporter::Request request, QWidget* window,
+              std::function<void(const exporter::Progress&)> onProgress = {});
     ~ExportRun() override;
 
     // Starts the copies and shows the progress.
@@ -48,6 +51,7 @@ private:
 
     exporter::Request m_request;
     QWidget* m_window;
+    std::function<void(const exporter::Progress&)> m_onProgress;
     QPointer<QProgressDialog> m_progress;
     std::atomic<bool> m_cancel = false;
     QThread* m_thread = nullptr;

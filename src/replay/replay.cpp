@@ -50,6 +50,8 @@ constexpr qint64 kEventSliceMs = 8;
 const QString kExportThisCaption = QStringLiteral("匯出本檔…");
 const QString kExportListCaption = QStringLiteral("匯出清單全部…");
 const QString kExportFolderCaption = QStringLiteral("選擇匯出的資料夾");
+const QString kExportingNoDelete = QStringLiteral("正在匯出，請稍候再刪除。");
+const QString kDeletingNoExport = QStringLiteral("正在刪除，請稍候再匯出。");
 
 // The one place that removes a recording decides; a read-only or in-use file stays, and why is
 // logged.
@@ -592,6 +594,14 @@ void Replay::MediaPlayBack1_PlaybackEnded()
 // "刪除本檔" (`Index` 0) or "全部刪除" (1) pressed.
 void Replay::Command1_Click(int Index)
 {
+    // The export's progress holds off the mouse and keys, not a press through assistive
+    // technology: nothing is deleted while recordings are copied.
+    if (exporting()) {
+        messages::showMessage(this, kExportingNoDelete);
+        return;
+    }
+    if (del_busy == 1)
+        return;
     del_busy = 1;
     MediaPlayBack1->Stop();
     MediaPlayBack1->MediaFile(QByteArray());
@@ -710,13 +720,18 @@ void Replay::MediaPlayBack1_ClipExportRequested(const QByteArray& nativePath, do
 // progress dialog that can cancel; a summary follows at the end (ExportRun). One export at a time.
 void Replay::exportRecordings(const QByteArray& sourceFolder, std::vector<QByteArray> names)
 {
-    if (exporting() || del_busy == 1 || names.empty())
+    if (exporting() || names.empty())
         return;
+    if (del_busy == 1) {
+        messages::showMessage(this, kDeletingNoExport);
+        return;
+    }
     const QString destination = m_services.pickFolder(this, kExportFolderCaption);
-    if (destination.isEmpty() || exporting())
+    if (destination.isEmpty() || exporting() || del_busy == 1)
         return;
     m_export = std::make_unique<ExportRun>(
-        exporter::Request{sourceFolder, std::move(names), fsutil::nativePath(destination)}, this);
+        exporter::Request{sourceFolder, std::move(names), fsutil::nativePath(destination)}, this,
+        m_services.exportProgressed);
     // Ended: the window takes commands again while the run shows its summary; the run goes
     // once that is closed.
     connect(m_export.get(), &ExportRun::ended, this, [this] { m_export.release()->deleteLater(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/programstate.h"
+#include "core/export/exporter.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -43,6 +44,9 @@ struct ReplayServices
     // Asks for the folder to export recordings into, with `caption` as the dialog's title; an
     // empty path when the user cancels. By default a folder dialog.
     std::function<QString(QWidget* parent, const QString& caption)> pickFolder;
+    // Called on the export's thread after each block copied, before the progress is shown. For
+    // tests: an export held in its middle. Optional.
+    std::function<void(const exporter::Progress&)> exportProgressed;
 };
 
 // The main window: the recording folder and its filters on the left, the selected recording's

@@ -206,14 +206,16 @@ private Q_SLOTS:
             QVERIFY(r.inManifest);
             const QByteArray from = f.recordings.rawPath(rawNames[i]);
             const QByteArray to = f.target() + '/' + rawNames[i];
+            struct stat a, b; // before this test reads them
+            QCOMPARE(::stat(from.constData(), &a), 0);
+            QCOMPARE(::stat(to.constData(), &b), 0);
             QCOMPARE(readAll(to), readAll(from));
             QCOMPARE(r.sha256,
                      QCryptographicHash::hash(readAll(from), QCryptographicHash::Sha256).toHex());
-            struct stat a, b;
-            QCOMPARE(::stat(from.constData(), &a), 0);
-            QCOMPARE(::stat(to.constData(), &b), 0);
             QCOMPARE(b.st_mtim.tv_sec, a.st_mtim.tv_sec);
             QCOMPARE(b.st_mtim.tv_nsec, a.st_mtim.tv_nsec);
+            QCOMPARE(b.st_atim.tv_sec, a.st_atim.tv_sec);
+            QCOMPARE(b.st_atim.tv_nsec, a.st_atim.tv_nsec);
             QVERIFY(S_ISREG(b.st_mode));
         }
         // Nothing else in the destination: no temporary file left behind.
@@ -373,6 +375,96 @@ private Q_SLOTS:
         QCOMPARE(names(f.target()), (QList<QByteArray>{"SHA256SUMS", "a.hgd"}));
         const auto [code, output] = checkManifest(f.target(), QStringLiteral("SHA256SUMS"));
         QVERIFY2(code == 0, qPrintable(output));
+    }
+
+    // A recording that grows, is cut short or is written over while it is copied is not what the
+    // copy holds: it fails as changed, its copy is not named and the manifest does not list it.
+    void recordingChangesMeanwhile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("grows") << "grow";
+        QTest::newRow("cut short") << "truncate";
+        QTest::newRow("written over, same size") << "rewrite";
+    }
+    void recordingChangesMeanwhile()
+    {
+        QFETCH(QString, change);
+        Folders f;
+        f.create({"a.hgd", "b.hgd", "c.hgd"}, {1000, 3 * kMiB, 2000});
+        const QByteArray changing = f.recordings.rawPath("b.hgd");
+        bool changed = false;
+        exporter::Callbacks callbacks;
+        // Runs on the copying thread after each block: the recording changes under the copy.
+        callbacks.progress = [&](const exporter::Progress& p) {
+            if (changed || p.fileIndex != 1 || p.fileDone < kMiB)
+                return;
+            changed = true;
+            const int fd = ::open(changing.constData(), O_WRONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            if (change == "grow")
+                QCOMPARE(::pwrite(fd, "more", 4, 3 * kMiB), ssize_t(4));
+            else if (change == "truncate")
+                QCOMPARE(::ftruncate(fd, kMiB / 2), 0);
+            else
+                QCOMPARE(::pwrite(fd, "x", 1, 0), ssize_t(1));
+            ::close(fd);
+        };
+        const exporter::Report report =
+            exporter::run(f.request({"a.hgd", "b.hgd", "c.hgd"}), callbacks);
+        QVERIFY(changed);
+        QCOMPARE(report.files[0].outcome, Outcome::Copied);
+        QCOMPARE(report.files[1].outcome, Outcome::Failed);
+        QCOMPARE(report.files[1].problem, Problem::Changed);
+        QVERIFY(!report.files[1].inManifest);
+        QCOMPARE(report.files[2].outcome, Outcome::Copied);
+        QCOMPARE(names(f.target()), (QList<QByteArray>{"SHA256SUMS", "a.hgd", "c.hgd"}));
+        QCOMPARE(readAll(f.target() + "/SHA256SUMS").count('\n'), 2);
+        const auto [code, output] = checkManifest(f.target(), QStringLiteral("SHA256SUMS"));
+        QVERIFY2(code == 0, qPrintable(output));
+        QVERIFY(exporttexts::summary(f.target(), report)
+                    .contains(QStringLiteral("　b.hgd：錄影檔在複製時變更")));
+    }
+
+    // The destination renamed while the export runs keeps receiving the copies, and the summary
+    // names it where it is at the end; one that was not moved is named as chosen.
+    void destinationRenamedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("renamed") << true;
+        QTest::newRow("left alone") << false;
+    }
+    void destinationRenamedMeanwhile()
+    {
+        QFETCH(bool, rename);
+        Folders f;
+        f.create({"a.hgd", "b.hgd"}, {1000, 2 * kMiB});
+        TempFolder parent;
+        const QByteArray before = QFile::encodeName(parent.path()) + "/證據";
+        const QByteArray after = QFile::encodeName(parent.path()) + "/證據-\xff";
+        QCOMPARE(::mkdir(before.constData(), 0755), 0);
+        exporter::Request request = f.request({"a.hgd", "b.hgd"});
+        request.destination = before + "/."; // another spelling of the same folder
+        bool renamed = false;
+        exporter::Callbacks callbacks;
+        callbacks.progress = [&](const exporter::Progress& p) {
+            if (rename && !renamed && p.fileIndex == 1 && p.fileDone >= kMiB) {
+                QCOMPARE(::rename(before.constData(), after.constData()), 0);
+                renamed = true;
+            }
+        };
+        const exporter::Report report = exporter::run(request, callbacks);
+        QCOMPARE(renamed, rename);
+        QCOMPARE(report.files[1].outcome, Outcome::Copied);
+        QCOMPARE(names(rename ? after : before),
+                 (QList<QByteArray>{"SHA256SUMS", "a.hgd", "b.hgd"}));
+        QCOMPARE(report.movedTo, rename ? after : QByteArray());
+        QVERIFY(!report.destinationRemoved);
+        const QString firstLine =
+            exporttexts::summary(request.destination, report).section(u'\n', 0, 0);
+        QCOMPARE(firstLine,
+                 rename ? QStringLiteral("匯出完成：%1/證據/.（匯出期間已移至「%1/證據-\uFFFD」）")
+                              .arg(parent.path())
+                        : QStringLiteral("匯出完成：%1/證據/.").arg(parent.path()));
     }
 
     // Exporting into the recording folder itself is refused: nothing is written there.

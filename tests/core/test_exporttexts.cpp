@@ -116,13 +116,39 @@ private Q_SLOTS:
                                   << QStringLiteral("無法寫入檢查碼清單：") +
                                          fsutil::errorText(ENOSPC));
 
+        exporter::Report moved = all;
+        moved.movedTo = "/mnt/usb/證據-\xff";
+        QTest::newRow("the folder moved meanwhile")
+            << moved
+            << (QStringList{"匯出完成：/mnt/usb/證據（匯出期間已移至「/mnt/usb/證據-\uFFFD」）"}
+                << counts(2, 1, 0) << "檢查碼清單：SHA256SUMS-2");
+        exporter::Report movedAndCancelled = cancelled;
+        movedAndCancelled.movedTo = "/mnt/usb/舊";
+        QTest::newRow("the folder moved, cancelled")
+            << movedAndCancelled
+            << (QStringList{"匯出已取消：/mnt/usb/證據（匯出期間已移至「/mnt/usb/舊」）"}
+                << counts(1, 0, 0) << "未匯出：2 個檔案"
+                << "檢查碼清單：SHA256SUMS");
+        exporter::Report removed = full;
+        removed.destinationRemoved = true;
+        removed.manifestError = ENOENT;
+        QTest::newRow("the folder removed meanwhile")
+            << removed
+            << (QStringList{"匯出完成：/mnt/usb/證據（匯出期間已被刪除）"}
+                << counts(1, 0, 1)
+                << QStringLiteral("　b.hgd：目的資料夾：") + fsutil::errorText(ENOSPC)
+                << "未匯出：1 個檔案"
+                << QStringLiteral("無法寫入檢查碼清單：") + fsutil::errorText(ENOENT));
+
         exporter::Report reasons;
         reasons.files = {file("\xff.hgd", Outcome::Failed, Problem::NotAFile),
-                         file("b.hgd", Outcome::Failed, Problem::Mismatch)};
+                         file("b.hgd", Outcome::Failed, Problem::Mismatch),
+                         file("c.hgd", Outcome::Failed, Problem::Changed)};
         QTest::newRow("failures with their reasons, nothing to list")
             << reasons
-            << (QStringList{done} << counts(0, 0, 2) << "　\uFFFD.hgd：不是一般檔案"
-                                  << "　b.hgd：複製後讀回的內容與原檔不符");
+            << (QStringList{done} << counts(0, 0, 3) << "　\uFFFD.hgd：不是一般檔案"
+                                  << "　b.hgd：複製後讀回的內容與原檔不符"
+                                  << "　c.hgd：錄影檔在複製時變更");
 
         exporter::Report ten;
         ten.files = unreadable(10);

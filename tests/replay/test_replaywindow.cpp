@@ -12,6 +12,8 @@
 #include "support/unprivileged.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -69,6 +72,14 @@ struct Fixture
         ReplayServices services;
         services.playback = playback = new RecordingPlayback;
         services.today = [] { return kToday; };
+        services.exportProgressed = [this](const exporter::Progress& p) {
+            if (!holdExport || p.fileDone == 0)
+                return;
+            // On the export's thread: wait in the middle of a copy until let go (or 20 s).
+            exportHeld = true;
+            for (int i = 0; i < 2000 && holdExport; ++i)
+                QThread::msleep(10);
+        };
         if (picker == Picker::Answered) {
             services.pickFolder = [this](QWidget*, const QString& caption) {
                 pickerCaptions << caption;
@@ -119,8 +130,10 @@ struct Fixture
     QList<QByteArray> removedRaw;
     QList<int> highlighted; // the list's selected entry at each removal
     unsigned long removeDelayMs = 0;
-    QString exportFolder;       // what the folder dialog answers ("" for Cancel)
-    QStringList pickerCaptions; // the title of each folder dialog asked for
+    QString exportFolder;                 // what the folder dialog answers ("" for Cancel)
+    std::atomic<bool> holdExport = false; // an export waits in its middle while this holds
+    std::atomic<bool> exportHeld = false; // it has come there
+    QStringList pickerCaptions;           // the title of each folder dialog asked for
     std::unique_ptr<Replay> window;
 };
 
@@ -1345,6 +1358,85 @@ private Q_SLOTS:
         QFile kept(destination.filePath("260315-094500AD.hgd"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("another file"));
+    }
+
+    // Deleting and exporting never overlap: a press on "全部刪除" (or "刪除本檔") through
+    // assistive technology, which the export's window-modal progress does not hold off, is
+    // answered with why and deletes nothing; the export goes on to its summary.
+    void deleteWhileExporting_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("全部刪除") << 1;
+        QTest::newRow("刪除本檔") << 0;
+    }
+    void deleteWhileExporting()
+    {
+        QFETCH(int, button);
+        const QStringList files = {"260315-093012AR.hgd", "260315-094500AD.hgd"};
+        Fixture f(files);
+        Replay& w = *f.window;
+        for (const QString& name : files)
+            f.folder.createFile(name, name.toUtf8().repeated(100000));
+        w.Command2->click();
+        w.File1->setListIndex(0);
+        TempFolder destination;
+        f.exportFolder = destination.path();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        modal::MessageBoxCollector boxes(QMessageBox::Yes);
+        f.holdExport = true;
+        w.exportListAction->trigger();
+        QTRY_VERIFY(f.exportHeld);
+        QVERIFY(w.exportProgress()->isVisible());
+        QAccessibleInterface* press = QAccessible::queryAccessibleInterface(w.Command1[button]);
+        QVERIFY(press && press->actionInterface());
+        press->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("正在匯出，請稍候再刪除。")});
+        QVERIFY(f.removed.isEmpty());
+        f.holdExport = false;
+        QTRY_COMPARE(boxes.texts().size(), 2);
+        QTRY_VERIFY(!w.exporting());
+        QVERIFY2(boxes.texts().last().contains(QStringLiteral("已複製：2 個檔案")),
+                 qPrintable(boxes.texts().last()));
+        QVERIFY(f.removed.isEmpty());
+        for (const QString& name : files)
+            QVERIFY(QFile::exists(f.folder.filePath(name)));
+    }
+
+    // An export asked for while "全部刪除" runs is answered with why; no folder is asked for.
+    void exportWhileDeleting()
+    {
+        const QStringList files = {"260315-010000AR.hgd", "260315-020000AR.hgd",
+                                   "260315-030000AR.hgd"};
+        Fixture f(files);
+        f.removeDelayMs = 20;
+        Replay& w = *f.window;
+        w.Command2->click();
+        w.File1->setListIndex(0); // a recording open in "影像播放", for its export
+        TempFolder destination;
+        f.exportFolder = destination.path();
+        bool askedDuringLoop = false;
+        auto* timer = new QTimer(w.File1);
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            if (w.delBusy() != 1 || f.removed.isEmpty() || askedDuringLoop)
+                return;
+            askedDuringLoop = true;
+            Q_EMIT f.playback->exportRequested();
+            w.exportListAction->trigger();
+        });
+        timer->start(0);
+        modal::MessageBoxCollector boxes(QMessageBox::Yes);
+        QTest::mouseClick(w.Command1[1], Qt::LeftButton);
+        timer->stop();
+        QVERIFY(askedDuringLoop);
+        QCOMPARE(f.removed.size(), 3);
+        QVERIFY(f.pickerCaptions.isEmpty());
+        QVERIFY(!w.exporting());
+        QCOMPARE(boxes.texts().mid(1), (QStringList{QStringLiteral("正在刪除，請稍候再匯出。"),
+                                                    QStringLiteral("正在刪除，請稍候再匯出。")}));
     }
 
     // A destination that cannot be used ends in a summary with the reason, and nothing is left.

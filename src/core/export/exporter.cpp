@@ -118,6 +118,19 @@ fsutil::Result<Hashed> hashFile(int fd, std::vector<char>& buffer, const std::at
     return Hashed{hash.hexResult(), offset};
 }
 
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file described by `before` and then `after` (fstat on one descriptor) was written, cut or
+// had its times set in between: its size, modification or change time differs.
+bool changedMeanwhile(const struct stat& before, const struct stat& after)
+{
+    return before.st_size != after.st_size || !sameTime(before.st_mtim, after.st_mtim) ||
+           !sameTime(before.st_ctim, after.st_ctim);
+}
+
 // A file opened for reading (fsutil::openRecordingFile), its access time left alone where the
 // system allows (fsutil::keepAccessTime).
 fsutil::OpenedFile withoutAccessTime(fsutil::OpenedFile file)
@@ -147,6 +160,7 @@ private:
     {
         size_t index;
         Destination::Temp temp;
+        struct timespec times[2]; // the recording's access and modification times
         int flushError = 0;
     };
     void copy(size_t index);
@@ -201,6 +215,7 @@ Report Run::exec()
         }
         return m_report;
     }
+    const fsutil::Result<QByteArray> pathAtStart = fsutil::folderPathNow(*dir);
     m_destination = std::make_unique<Destination>(std::move(*dir), m_request.unnamedFiles);
     if (m_callbacks.destinationOpened)
         m_callbacks.destinationOpened();
@@ -240,6 +255,12 @@ Report Run::exec()
     writeManifest();
     // The new names last as long as the copies do.
     ::fsync(m_destination->dir());
+    // The summary names the folder where the copies are now.
+    const fsutil::Result<QByteArray> pathAtEnd = fsutil::folderPathNow(m_destination->folder());
+    if (pathAtEnd.error() == ENOENT)
+        m_report.destinationRemoved = true;
+    else if (pathAtStart && pathAtEnd && *pathAtEnd != *pathAtStart)
+        m_report.movedTo = *pathAtEnd;
     return m_report;
 }
 
@@ -326,17 +347,24 @@ void Run::copy(size_t index)
         m_progress.bytesDone += qint64(n);
         report(done);
     }
-    result.size = done;
-    result.sha256 = hash.hexResult();
-
-    // The recording's times, to the nanosecond.
-    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    if (::futimens(temp.fd(), times) != 0) {
+    // A recording that changed while it was read (still being written, cut short, rewritten) is
+    // not the file the copy holds: its size or times now differ from those seen at its opening,
+    // or from the bytes read. Neither the copy nor the manifest may vouch for it.
+    struct stat after;
+    if (::fstat(source.fd.get(), &after) != 0) {
         const int error = errno;
         m_destination->discard(temp);
-        return fail(Problem::Destination, error);
+        return fail(Problem::None, error);
     }
-    m_pending.push_back({index, std::move(temp)});
+    if (changedMeanwhile(sourceInfo, after) || after.st_size != done) {
+        m_destination->discard(temp);
+        return fail(Problem::Changed, 0);
+    }
+    result.size = done;
+    result.sha256 = hash.hexResult();
+    // The recording's times are given to the copy once it has been read back (settleOne()):
+    // reading it would change its access time.
+    m_pending.push_back({index, std::move(temp), {sourceInfo.st_atim, sourceInfo.st_mtim}});
     m_pendingBytes += done;
 }
 
@@ -388,6 +416,10 @@ void Run::settleOne(Pending& pending)
         return fail(Problem::Destination, check.error());
     if (check->sha256 != result.sha256 || check->size != result.size)
         return fail(Problem::Mismatch, 0);
+    // The recording's times, to the nanosecond, set after the reading back, which changed the
+    // access time.
+    if (::futimens(temp.fd(), pending.times) != 0)
+        return fail(Problem::Destination, errno);
 
     const fsutil::Result<void> named = m_destination->name(temp, result.name);
     if (named.error() == EEXIST) {

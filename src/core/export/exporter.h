@@ -21,6 +21,9 @@
 //   the file system has none, to a hidden temporary name, and only then given its name by a call
 //   that fails when the name exists (linkat, renameat2 with RENAME_NOREPLACE). No partial file
 //   is ever left under a recording's name, and a copy that stopped (cancelled, failed) is removed.
+// - A recording whose size, modification or change time differ after it was read from what they
+//   were when it was opened (fstat on the descriptor read), or whose length differs from the
+//   bytes read, changed during its copy: the copy is removed and it counts as failed.
 // - The SHA-256 of each copy is computed from the bytes read while copying, then checked by
 //   reading the copy back from the disk (flushed, its cached pages dropped first): a copy whose
 //   bytes differ is removed and counts as failed. Small copies are flushed together (syncfs)
@@ -53,6 +56,7 @@ enum class Problem
     Mismatch,    // the copy read back differs from the bytes read from the recording
     SameFolder,  // the destination is the recording folder itself
     Destination, // the destination failed (not writable, full, vanished): `error` says how
+    Changed,     // the recording changed while it was copied (grew, was cut, was written)
 };
 
 struct FileResult
@@ -106,8 +110,12 @@ struct Report
     int destinationError = 0;      // errno, when the destination could not be used at all
     bool sameFolder = false;       // the destination is the recording folder: nothing was done
     bool cancelled = false;
-    QByteArray manifestName; // the manifest written, empty when none was (nothing to list)
-    int manifestError = 0;   // errno, when the manifest could not be written
+    // The destination's path at the end, when it differs from its path when it was opened: the
+    // folder was renamed or moved during the export (the copies are in it all the same).
+    QByteArray movedTo;
+    bool destinationRemoved = false; // the folder was removed during the export
+    QByteArray manifestName;         // the manifest written, empty when none was (nothing to list)
+    int manifestError = 0;           // errno, when the manifest could not be written
 };
 
 // Exports the recordings of `request`, one at a time. `cancel` may be set from any thread (or from

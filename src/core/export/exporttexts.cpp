@@ -34,6 +34,8 @@ QString reason(const exporter::FileResult& result)
             .arg(fsutil::displayName(result.linkTarget));
     case Problem::Mismatch:
         return QStringLiteral("複製後讀回的內容與原檔不符");
+    case Problem::Changed:
+        return QStringLiteral("錄影檔在複製時變更");
     case Problem::SameFolder:
         return QStringLiteral("目的資料夾就是錄影資料夾");
     case Problem::Destination:
@@ -100,8 +102,14 @@ QString summary(const QByteArray& destination, const exporter::Report& report)
         }
     }
     QStringList lines;
+    QString where = folder;
+    if (report.destinationRemoved)
+        where += QStringLiteral("（匯出期間已被刪除）");
+    else if (!report.movedTo.isEmpty())
+        where +=
+            QStringLiteral("（匯出期間已移至「%1」）").arg(fsutil::displayName(report.movedTo));
     lines << (report.cancelled ? QStringLiteral("匯出已取消：%1") : QStringLiteral("匯出完成：%1"))
-                 .arg(folder);
+                 .arg(where);
     lines << QStringLiteral("已複製：%1 個檔案").arg(copied);
     lines << QStringLiteral("已略過（目的資料夾已有同名檔案）：%1 個檔案").arg(skipped);
     lines << QStringLiteral("失敗：%1 個檔案").arg(failed);

@@ -33,7 +33,8 @@ QString progressText(const exporter::Progress& progress, const QByteArray& name)
 
 // The summary at the end of an export into `destination` (its native path): refused (the
 // recording folder itself, a destination that cannot be used), or done or cancelled with how
-// many were copied, skipped and failed (the failures named), not tried, and the manifest written
+// many were copied, skipped and failed (the folder's new path when it was moved or renamed
+// meanwhile, or that it was removed) (the failures named), not tried, and the manifest written
 // or why none could be.
 QString summary(const QByteArray& destination, const exporter::Report& report);
 

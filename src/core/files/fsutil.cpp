@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -530,6 +531,25 @@ Result<Descriptor> openFolderDescriptor(const QByteArray& nativePath)
     if (!dir)
         return lastFailure();
     return dir;
+}
+
+Result<QByteArray> folderPathNow(const Descriptor& dir)
+{
+    struct stat info;
+    if (::fstat(dir.get(), &info) != 0)
+        return lastFailure();
+    // A removed folder has no links left; its /proc name would end in " (deleted)".
+    if (info.st_nlink == 0)
+        return Failure{ENOENT};
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(dir.get());
+    QByteArray path(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(self.constData(), path.data(), size_t(path.size()));
+    if (n < 0)
+        return lastFailure();
+    if (n >= path.size())
+        return Failure{ENAMETOOLONG};
+    path.truncate(n);
+    return path;
 }
 
 Result<void> pointAtEmptyDevice(const Descriptor& fd)

@@ -164,6 +164,10 @@ bool isSameFile(const struct stat& a, const struct stat& b);
 // fails at once (ENOTDIR). ENOENT for a path that is not usable.
 Result<Descriptor> openFolderDescriptor(const QByteArray& nativePath);
 
+// The path the folder open as `dir` has now, as the system names it (/proc/self/fd/N), wherever
+// it was renamed or moved to since it was opened. ENOENT once the folder has been removed.
+Result<QByteArray> folderPathNow(const Descriptor& dir);
+
 // Lets go of the file open as `fd` while the number stays valid for whoever reads it (a player
 // on another thread): the descriptor is pointed at /dev/null in one step (dup3), so no descriptor
 // on the file is left in this process and later reads find the end at once. A read under way
