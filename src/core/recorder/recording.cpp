@@ -54,7 +54,11 @@ QString timeText(const QString& name)
 
 QString eventText(const QString& name)
 {
-    const QString letter = cut(name, 15, 1);
+    return eventName(cut(name, 15, 1));
+}
+
+QString eventName(const QString& letter)
+{
     if (letter == QLatin1String("R"))
         return QStringLiteral("門鈴");
     if (letter == QLatin1String("D"))

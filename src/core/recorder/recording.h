@@ -32,6 +32,9 @@ QString hourPattern(const QString& current, const QString& hour);
 QString dateText(const QString& name);  // "26/03/15"
 QString timeText(const QString& name);  // "09:30:12"
 QString eventText(const QString& name); // "門鈴" for R, ..., other characters unchanged
+// The event text of one event letter (the 15th character of a name): "門鈴" for "R", ..., any
+// other text unchanged.
+QString eventName(const QString& letter);
 
 // The file that "刪除本檔" deletes, as the exact bytes of its path; empty when it deletes none.
 // `fieldText` is the path field's text and `openedPath` the bytes of the path last handed to the
