@@ -1,6 +1,7 @@
 #include "core/export/clip.h"
 
 #include "core/export/exporter.h"
+#include "core/files/errortext.h"
 #include "core/files/fsutil.h"
 #include "core/files/newfile.h"
 #include "core/playback/playbacktexts.h"
@@ -140,11 +141,12 @@ struct Writer
 int writeToClip(void* opaque, uint8_t* buffer, int size)
 {
     auto* writer = static_cast<Writer*>(opaque);
-    if (const int error =
-            fsutil::writeAll(writer->fd, reinterpret_cast<const char*>(buffer), size_t(size))) {
+    if (const fsutil::Result<void> written =
+            fsutil::writeAll(writer->fd, reinterpret_cast<const char*>(buffer), size_t(size));
+        !written) {
         if (!writer->error)
-            writer->error = error;
-        return AVERROR(error);
+            writer->error = written.error();
+        return AVERROR(written.error());
     }
     return size;
 }
@@ -344,8 +346,8 @@ bool Cutter::openDestination()
 bool Cutter::openRecording()
 {
     // Opened as the player opens it: once, without blocking, and only a regular file.
-    const OpenedRecording opened = recordingcheck::openRecording(m_request.recording);
-    m_recording = Descriptor(opened.fd);
+    OpenedRecording opened = recordingcheck::openRecording(m_request.recording);
+    m_recording = std::move(opened.fd);
     if (opened.problem != RecordingProblem::None) {
         m_result.recordingProblem = opened.problem;
         return fail(Problem::Recording, opened.error);
@@ -563,9 +565,10 @@ bool Cutter::keepOther(const AVPacket& packet) const
 bool Cutter::createOutput(Container container)
 {
     m_container = container;
-    if (const int error = m_file.create(m_folder.get(), QByteArrayLiteral(".replay-clip-"), 0644,
-                                        m_request.unnamedFiles))
-        return fail(Problem::Destination, error);
+    if (const fsutil::Result<void> created = m_file.create(
+            m_folder.get(), QByteArrayLiteral(".replay-clip-"), 0644, m_request.unnamedFiles);
+        !created)
+        return fail(Problem::Destination, created.error());
     m_writer.fd = m_file.fd();
     m_outputIo = makeIo(&m_writer, true);
     AVFormatContext* output = nullptr;
@@ -765,8 +768,9 @@ bool Cutter::finish()
         return false;
     m_result.name =
         fileName(m_request.recording, m_result.start, m_result.end, m_container.extension);
-    if (const int published = m_file.publish(m_result.name))
-        return fail(published == EEXIST ? Problem::Exists : Problem::Destination, published);
+    if (const fsutil::Result<void> published = m_file.publish(m_result.name); !published)
+        return fail(published.error() == EEXIST ? Problem::Exists : Problem::Destination,
+                    published.error());
     m_result.path = fsutil::pathFromNative(QByteArray(m_request.destination + '/' + m_result.name));
     return true;
 }
@@ -874,7 +878,7 @@ QString message(const Result& result)
         reason = QStringLiteral("目的資料夾就是錄影資料夾");
         break;
     case Problem::Destination:
-        reason = QStringLiteral("目的資料夾：") + exporter::errorText(result.error);
+        reason = QStringLiteral("目的資料夾：") + fsutil::errorText(result.error);
         break;
     case Problem::Exists:
         reason = QStringLiteral("目的資料夾已有同名的檔案 ") + fsutil::displayName(result.name);
