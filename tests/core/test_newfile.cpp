@@ -51,7 +51,7 @@ private Q_SLOTS:
         QVERIFY(dir >= 0);
         {
             fsutil::NewFile file;
-            QCOMPARE(file.create(dir, ".partial-", 0644, unnamed).error(), 0);
+            QCOMPARE(file.create(dir, "test-", 0644, unnamed).error(), 0);
             QCOMPARE(file.isUnnamed(), unnamed);
             // Nothing under the final name while it is written; a hidden name at most.
             QCOMPARE(fsutil::writeAll(file.fd(), "complete", 8).error(), 0);
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(dir >= 0);
         {
             fsutil::NewFile first;
-            QCOMPARE(first.create(dir, ".partial-", 0644, false).error(), 0);
+            QCOMPARE(first.create(dir, "test-", 0644, false).error(), 0);
             fsutil::NewFile second(std::move(first));
             QVERIFY(!first);
             QCOMPARE(first.publish("a").error(), EBADF);
@@ -101,7 +101,7 @@ private Q_SLOTS:
         const int notAFolder = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         QVERIFY(notAFolder >= 0);
         fsutil::NewFile file;
-        QCOMPARE(file.create(notAFolder, ".partial-", 0644, false).error(), ENOTDIR);
+        QCOMPARE(file.create(notAFolder, "test-", 0644, false).error(), ENOTDIR);
         QVERIFY(!file);
         QCOMPARE(file.publish("a").error(), EBADF);
         ::close(notAFolder);

@@ -98,7 +98,11 @@ struct Fixture
         }
         window = std::make_unique<Replay>(state, services);
     }
-    ~Fixture() { QDir::setCurrent(previousCurrent); }
+    ~Fixture()
+    {
+        holdExport = false; // a case that failed lets its export go before the window closes
+        QDir::setCurrent(previousCurrent);
+    }
 
     QStringList listed() const
     {

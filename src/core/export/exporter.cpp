@@ -71,7 +71,7 @@ public:
     using Temp = fsutil::NewFile;
     fsutil::Result<void> create(Temp& temp)
     {
-        auto made = temp.create(dir(), QByteArrayLiteral(".replay-export-"), 0644, !m_noUnnamed);
+        auto made = temp.create(dir(), QByteArrayLiteral("export-"), 0644, !m_noUnnamed);
         if (made)
             m_noUnnamed = !temp.isUnnamed();
         return made;
@@ -217,6 +217,8 @@ Report Run::exec()
     }
     const fsutil::Result<QByteArray> pathAtStart = fsutil::folderPathNow(*dir);
     m_destination = std::make_unique<Destination>(std::move(*dir), m_request.unnamedFiles);
+    // What an earlier export (or snapshot) killed while writing left here goes.
+    fsutil::removeLeftovers(m_destination->dir());
     if (m_callbacks.destinationOpened)
         m_callbacks.destinationOpened();
 
@@ -411,7 +413,12 @@ void Run::settleOne(Pending& pending)
         return fail(Problem::Destination, pending.flushError);
     // A copy settled here was written in full: it is checked and kept even when the export is
     // being cancelled.
-    const fsutil::Result<Hashed> check = hashFile(temp.fd(), m_buffer, nullptr);
+    // Read through a descriptor of its own: FAT through FUSE (fusefat) answers a read on the
+    // descriptor that wrote a small file with zeros, while a new one reads what was written.
+    const fsutil::OpenedFile again =
+        fsutil::openRegularFile("/proc/self/fd/" + QByteArray::number(temp.fd()));
+    const fsutil::Result<Hashed> check =
+        hashFile(again.fd ? again.fd.get() : temp.fd(), m_buffer, nullptr);
     if (!check)
         return fail(Problem::Destination, check.error());
     if (check->sha256 != result.sha256 || check->size != result.size)

@@ -149,8 +149,10 @@ fsutil::Result<QString> save(const QString& folder, const QByteArray& recordingP
         return dir.failure();
 
     // Named once complete (fsutil::NewFile): nothing is ever seen half written, nothing replaced.
+    // What an earlier snapshot (or export) killed while writing left here goes.
+    fsutil::removeLeftovers(dir->get());
     fsutil::NewFile file;
-    if (auto made = file.create(dir->get(), QByteArrayLiteral(".snapshot-"), 0666); !made)
+    if (auto made = file.create(dir->get(), QByteArrayLiteral("snapshot-"), 0666); !made)
         return made.failure();
     if (auto written = writeOut(file.fd(), data); !written)
         return written.failure();
