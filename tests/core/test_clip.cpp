@@ -803,7 +803,7 @@ private Q_SLOTS:
         // While it was written it had no name, or a hidden one.
         QCOMPARE(during.size(), unnamed ? 0 : 1);
         if (!unnamed)
-            QVERIFY(during.first().startsWith(QLatin1String(".replay-clip-")));
+            QVERIFY(during.first().startsWith(QLatin1String(".replay-partial-clip-")));
         QVERIFY(entries(cut.destination.path()).isEmpty());
         QCOMPARE(clip::message(result), QStringLiteral("已取消匯出片段。"));
     }

@@ -566,7 +566,7 @@ bool Cutter::createOutput(Container container)
 {
     m_container = container;
     if (const fsutil::Result<void> created = m_file.create(
-            m_folder.get(), QByteArrayLiteral(".replay-clip-"), 0644, m_request.unnamedFiles);
+            m_folder.get(), QByteArrayLiteral("clip-"), 0644, m_request.unnamedFiles);
         !created)
         return fail(Problem::Destination, created.error());
     m_writer.fd = m_file.fd();
