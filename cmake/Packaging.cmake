@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cmake --build build --target package` (or scripts/package) writes
 # replay_<version>_<arch>.deb into the build folder.
 #

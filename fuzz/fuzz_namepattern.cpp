@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the file-list pattern matcher. The input holds a pattern and a name; the
 // fast matcher (NamePattern) must agree with the plain recursive one (naivematcher) on the raw
 // name, as a list of ";"-joined patterns and as one pattern, and on the decoded name whenever the

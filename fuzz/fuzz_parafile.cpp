@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the parameter-file field reader. Besides crashes and sanitizer reports it
 // checks what must hold for any input:
 // - the entries written are always the first ones, and all 35 exactly when the read succeeds;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for what the window cuts out of a recording's name (date, time, event) and for
 // the patterns the day and hour filters make. The input is a file name's raw bytes, shown the way
 // the list shows it (fsutil::displayName). Besides crashes and sanitizer reports it aborts when:

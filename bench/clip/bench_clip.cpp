@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clip cutter as the window's worker runs it, for scripts/bench-clip, which makes the
 // recording and times this beside `ffmpeg -ss IN -to OUT -i RECORDING -c copy` as a process:
 //

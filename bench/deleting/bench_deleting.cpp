@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delete-all of a long listed day: how long the whole loop takes, the longest gap between two
 // event batches the window processes meanwhile (what a user feels as a frozen window), and the
 // floors beside it, each for the same number of files in the same temporary folder:

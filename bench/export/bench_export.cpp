@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export of recordings, as the program does it, for scripts/bench-export, which sets the
 // data up and compares it with `cp` and `sha256sum` of the same files on the same disk:
 //

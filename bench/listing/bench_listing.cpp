@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing a recording folder of 100,000 files: reading, matching and sorting against the physical
 // floor, a readdir of the same folder that keeps nothing. The folder is made once per run in the
 // temporary folder.

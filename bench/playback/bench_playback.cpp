@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playback figures for a 20 s 1280x720 25 fps H.264 recording in the playback area:
 //   - time from MediaFile + Play to the first picture drawn,
 //   - the speed reached at x16, as a share of 16,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack on the staged files before it packs them (CPACK_PRE_BUILD_SCRIPTS): strips the
 # program as Debian's dh_strip does, of its debugging symbols and of the compiler's .comment and
 # .note sections, which nothing reads once it is installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_select/file_select3.h"
 
 #include "common/twips.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DBUILD_DIR=<build folder> -P check-without-widgets.cmake
 # Builds the probes of tests/core/probes in the build folder: the core's own headers build, and
 # a Qt Widgets or Qt Gui header stops the build at the guard of src/core/guard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/recorder/parafile.h"
 #include "support/tempfolder.h"
 #include "support/unprivileged.h"

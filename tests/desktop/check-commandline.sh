@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line of the real program, without any display: help and version answer, a wrong
 # command line prints the usage to standard error and exits 2 (no window could open here), and so
 # does a display that cannot start; a file named after "--" is read whatever it looks like.

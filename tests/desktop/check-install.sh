@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks what a desktop finds there: the program,
 # the menu entry, the icons, the metainfo and the parameter-file type, each through the tool that
 # desktops use to read it; and the manual page and the changelog, through man and dpkg.

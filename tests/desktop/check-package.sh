@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build folder with CPack and checks its control data and
 # contents (dpkg-deb --info / --contents are printed to the test log), then runs lintian on it.
 # Usage: check-package.sh BUILD-DIR APP-ID VERSION

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program started with a parameter file on a virtual X display, as a file manager or a
 # terminal starts it:
 # - a valid file given by a relative name: the main window opens with the loaded caption (the

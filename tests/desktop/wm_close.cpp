@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wm_close WINDOW: asks an X window to close the way a window manager does when the user clicks
 // the close button of its frame (ICCCM: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW).
 // The window's program decides what happens, exactly as under a window manager; nothing is

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-includes-fixtures.sh CHECK_SCRIPT ARCHITECTURE.md
 #
 # Runs check-includes.sh on small trees made here, against a copy of the real ARCHITECTURE.md:

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-includes.sh ARCHITECTURE.md SRC_DIR
 #
 # Checks every `#include "…"` (and every `#include <…>` naming a layer's folder) of the sources

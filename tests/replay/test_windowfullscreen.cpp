@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/programstate.h"
 #include "playback/mpvplayback.h"
 #include "replay/replay.h"

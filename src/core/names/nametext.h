@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Helpers for file names as raw bytes: case folding, the characters of a name or a pattern, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every header of the core and of Qt Core builds where the core builds.
 #include "common/programstate.h"
 #include "common/twips.h"
