@@ -566,8 +566,8 @@ bool Cutter::keepOther(const AVPacket& packet) const
 bool Cutter::createOutput(Container container)
 {
     m_container = container;
-    if (const fsutil::Result<void> created = m_file.create(
-            m_folder.get(), QByteArrayLiteral("clip-"), 0644, m_request.unnamedFiles);
+    if (const fsutil::Result<void> created =
+            m_file.create(m_folder.get(), QByteArrayLiteral("clip-"), 0644, m_request.unnamedFiles);
         !created)
         return fail(Problem::Destination, created.error());
     m_writer.fd = m_file.fd();
