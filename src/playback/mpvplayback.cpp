@@ -24,6 +24,8 @@
 #include <memory>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr double kSeekStepSeconds = 5;
@@ -287,15 +289,23 @@ void MpvPlayback::carryOut(PlaybackModel::Effects effects)
                 // What snapshots read: this very file, kept open until another is asked for.
                 fsutil::Result<fsutil::Descriptor> shown = fsutil::duplicate(recording.fd);
                 m_shownFile = shown ? std::move(*shown) : fsutil::Descriptor();
-                answer = m_model.loadSent(m_session->loadFile(std::move(recording.fd)));
+                struct stat info;
+                m_shownIdentity = ::fstat(recording.fd.get(), &info) == 0
+                                      ? std::pair(info.st_dev, info.st_ino)
+                                      : std::pair(dev_t(), ino_t());
+                m_shownRequest = m_session->loadFile(std::move(recording.fd));
+                answer = m_model.loadSent(m_shownRequest);
             } else {
                 m_shownFile.reset();
                 answer = m_model.recordingRefused(recording.problem, recording.error);
             }
         } else if (std::holds_alternative<Model::Unload>(effect)) {
             m_session->stop(); // no descriptor is left on the file from here on
+            m_shownFile.reset();
         } else if (const auto* close = std::get_if<Model::CloseFile>(&effect)) {
             m_session->closeFile(close->request);
+            if (close->request == m_shownRequest)
+                m_shownFile.reset(); // its end: the file is let go of, its picture stays
         } else if (const auto* pause = std::get_if<Model::SetPaused>(&effect)) {
             m_session->setPaused(pause->paused);
         } else if (const auto* speed = std::get_if<Model::SetSpeed>(&effect)) {
@@ -655,7 +665,18 @@ void MpvPlayback::takeSnapshot()
 {
     if (!m_shown.picture || m_model.path().isEmpty())
         return;
-    m_snapshots->start(m_shownFile, m_model.path(), m_model.view().position);
+    if (m_shownFile) {
+        m_snapshots->start(m_shownFile, m_model.path(), m_model.view().position);
+        return;
+    }
+    // After its end the recording was let go of, its last picture still shown: it is opened again
+    // by its name only to be used when that is still the very file shown.
+    OpenedRecording again = recordingcheck::openRecording(m_model.path());
+    struct stat info;
+    if (again.fd && (::fstat(again.fd.get(), &info) != 0 ||
+                     std::pair(info.st_dev, info.st_ino) != m_shownIdentity))
+        again.fd.reset();
+    m_snapshots->start(again.fd, m_model.path(), m_model.view().position);
 }
 
 void MpvPlayback::showNotice(const QString& text)

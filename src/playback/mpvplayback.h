@@ -13,7 +13,10 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 class QLabel;
 class QTimer;
@@ -164,6 +167,10 @@ private:
     QWidget* m_fullScreen = nullptr;
     SnapshotFlow* m_snapshots; // the snapshot being taken or written
     // A duplicate of the descriptor of the recording shown, which snapshots read (opened again),
-    // never its name; let go of by MediaFile and Stop.
+    // never its name; let go of by MediaFile, Stop and at the file's end.
     fsutil::Descriptor m_shownFile;
+    // The device and inode of the recording shown: after its end, the name is used for a snapshot
+    // only while it still names that file.
+    std::pair<dev_t, ino_t> m_shownIdentity;
+    quint64 m_shownRequest = 0; // the load request of the recording shown
 };
