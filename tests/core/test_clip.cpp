@@ -240,42 +240,6 @@ QStringList state(const QString& folder)
     return lines;
 }
 
-// Opens and reads of the watched files and folders, as the kernel reports them: a file opened
-// even for a moment is seen.
-class OpenWatch
-{
-public:
-    explicit OpenWatch(const QStringList& paths) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        for (const QString& path : paths) {
-            if (m_fd < 0 || ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
-                                                IN_OPEN | IN_ACCESS) < 0)
-                qFatal("cannot watch %s", qPrintable(path));
-        }
-    }
-    ~OpenWatch() { ::close(m_fd); }
-    OpenWatch(const OpenWatch&) = delete;
-    OpenWatch& operator=(const OpenWatch&) = delete;
-
-    int count()
-    {
-        alignas(inotify_event) char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                ++m_count;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        return m_count;
-    }
-
-private:
-    int m_fd;
-    int m_count = 0;
-};
-
 // A TCP listener on the loopback address that nothing may reach.
 class Listener
 {
@@ -308,19 +272,6 @@ private:
     int m_fd;
     quint16 m_port = 0;
 };
-
-int socketCount()
-{
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    int sockets = 0;
-    for (const QString& entry : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
-        char target[PATH_MAX];
-        const ssize_t n =
-            ::readlink(QFile::encodeName(fds.filePath(entry)).constData(), target, sizeof target);
-        sockets += n > 7 && QByteArray(target, int(n)).startsWith("socket:");
-    }
-    return sockets;
-}
 
 } // namespace
 
@@ -695,14 +646,15 @@ private Q_SLOTS:
         cut.recording = QFile::encodeName(
             cut.recordings.createFile(QStringLiteral("261212-011500AR.hgd"), content));
 
-        OpenWatch watch({elsewhere.path(), cut.recordings.filePath(QStringLiteral("beside.mp4")),
-                         cut.recordings.filePath(QStringLiteral("beside.ts"))});
-        const int sockets = socketCount();
+        hostilefiles::OpenWatch watch({elsewhere.path(),
+                                       cut.recordings.filePath(QStringLiteral("beside.mp4")),
+                                       cut.recordings.filePath(QStringLiteral("beside.ts"))});
+        const int sockets = hostilefiles::socketCount();
         const clip::Result result = clip::cut(cut.request(0, 1));
         QCOMPARE(result.problem, Problem::NotARecording);
         QCOMPARE(watch.count(), 0);
         QVERIFY(!listener.reached(100));
-        QCOMPARE(socketCount(), sockets);
+        QCOMPARE(hostilefiles::socketCount(), sockets);
         QVERIFY(entries(cut.destination.path()).isEmpty());
         QVERIFY(clip::message(result).startsWith(QStringLiteral("無法匯出片段：")));
     }

@@ -29,58 +29,6 @@ namespace {
 
 using namespace playbacktest;
 
-// Opens of the watched files and folders (and of anything in the watched folders), as the kernel
-// reports them: a file opened even for a moment is seen, which a look at /proc/self/fd would miss.
-class OpenWatch
-{
-public:
-    explicit OpenWatch(const QStringList& paths) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        for (const QString& path : paths) {
-            if (m_fd < 0 || ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
-                                                IN_OPEN | IN_ACCESS) < 0)
-                qFatal("cannot watch %s", qPrintable(path));
-        }
-    }
-    ~OpenWatch() { ::close(m_fd); }
-    OpenWatch(const OpenWatch&) = delete;
-    OpenWatch& operator=(const OpenWatch&) = delete;
-
-    // How many opens or reads were reported so far.
-    int count()
-    {
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                return m_count;
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                ++m_count;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-private:
-    int m_fd;
-    int m_count = 0;
-};
-
-// Sockets this process has open.
-int socketCount()
-{
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    int sockets = 0;
-    for (const QString& entry : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
-        char target[PATH_MAX];
-        const ssize_t n =
-            ::readlink(QFile::encodeName(fds.filePath(entry)).constData(), target, sizeof target);
-        sockets += n > 7 && QByteArray(target, int(n)).startsWith("socket:");
-    }
-    return sockets;
-}
-
 int descriptorCount()
 {
     return int(QDir(QStringLiteral("/proc/self/fd"))
@@ -185,13 +133,14 @@ void TestPlaybackSafety::fileNamingOtherSourcesIsNotFollowed()
         QFile::encodeName(recordings.createFile(QStringLiteral("261212-011500AR.hgd"), content));
 
     Area area;
-    OpenWatch watch({elsewhere.path(), recordings.filePath(QStringLiteral("beside.mp4")),
-                     recordings.filePath(QStringLiteral("beside.ts"))});
-    const int socketsBefore = socketCount();
+    hostilefiles::OpenWatch watch({elsewhere.path(),
+                                   recordings.filePath(QStringLiteral("beside.mp4")),
+                                   recordings.filePath(QStringLiteral("beside.ts"))});
+    const int socketsBefore = hostilefiles::socketCount();
     int mostSockets = socketsBefore;
     QTimer poll;
     connect(&poll, &QTimer::timeout, &poll,
-            [&] { mostSockets = std::max(mostSockets, socketCount()); });
+            [&] { mostSockets = std::max(mostSockets, hostilefiles::socketCount()); });
     poll.start(2);
     bool markerShown = false;
     connect(&area.widget, &MpvPlayback::frameRendered, &area.widget,

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hostilefiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <climits>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace hostilefiles {
 
@@ -56,6 +61,48 @@ QByteArray fill(QByteArray content, const QString& elsewhere, quint16 port)
 {
     return content.replace("{ELSEWHERE}", QFile::encodeName(elsewhere))
         .replace("{PORT}", QByteArray::number(port));
+}
+
+OpenWatch::OpenWatch(const QStringList& paths) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+    for (const QString& path : paths) {
+        if (m_fd < 0 ||
+            ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS) < 0)
+            qFatal("cannot watch %s", qPrintable(path));
+    }
+}
+
+OpenWatch::~OpenWatch()
+{
+    ::close(m_fd);
+}
+
+int OpenWatch::count()
+{
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return m_count;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            ++m_count;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+int socketCount()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    int sockets = 0;
+    for (const QString& entry : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files)) {
+        char target[PATH_MAX];
+        const ssize_t n =
+            ::readlink(QFile::encodeName(fds.filePath(entry)).constData(), target, sizeof target);
+        sockets += n > 7 && QByteArray(target, int(n)).startsWith("socket:");
+    }
+    return sockets;
 }
 
 } // namespace hostilefiles

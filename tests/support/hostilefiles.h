@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Files that a recording folder may hold which name other files or addresses: playlists, HLS and
 // DASH manifests, EDL, ffconcat and CUE lists, an SDP session. Whatever reads a recording (the
@@ -19,5 +20,27 @@ void addRows();
 
 // `content` with its placeholders filled in.
 QByteArray fill(QByteArray content, const QString& elsewhere, quint16 port);
+
+// Opens and reads of the watched files and folders (and of anything in the watched folders), as
+// the kernel reports them (inotify): a file opened even for a moment is seen, which a look at
+// /proc/self/fd would miss.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QStringList& paths);
+    ~OpenWatch();
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    // How many opens or reads were reported so far.
+    int count();
+
+private:
+    int m_fd;
+    int m_count = 0;
+};
+
+// Sockets this process has open.
+int socketCount();
 
 } // namespace hostilefiles
