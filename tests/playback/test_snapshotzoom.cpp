@@ -412,7 +412,7 @@ void TestSnapshotZoom::zoomKeptThroughPauseAndStepsResetByAnotherRecording()
     QTRY_VERIFY_WITH_TIMEOUT(near(area.widget.playerProperty("video-zoom"), zoom), kWaitMs);
     // The player keeps the pan in single precision.
     QTRY_VERIFY_WITH_TIMEOUT(near(area.widget.playerProperty("video-pan-x"), panX), kWaitMs);
-    QVERIFY(near(area.widget.playerProperty("video-pan-y"), panY));
+    QTRY_VERIFY_WITH_TIMEOUT(near(area.widget.playerProperty("video-pan-y"), panY), kWaitMs);
     // The picture drawn is the zoomed one.
     QTRY_VERIFY_WITH_TIMEOUT(area.widget.frame() != whole, kWaitMs);
 
@@ -435,9 +435,10 @@ void TestSnapshotZoom::zoomKeptThroughPauseAndStepsResetByAnotherRecording()
     QCOMPARE(area.widget.zoom().zoom(), 0.25);
     area.open(second);
     QVERIFY(area.widget.zoom().isReset());
+    // The three properties are set by separate asynchronous requests: wait for each.
     QTRY_VERIFY_WITH_TIMEOUT(near(area.widget.playerProperty("video-zoom"), 0.0), kWaitMs);
-    QCOMPARE(area.widget.playerProperty("video-pan-x"), 0.0);
-    QCOMPARE(area.widget.playerProperty("video-pan-y"), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(area.widget.playerProperty("video-pan-x"), 0.0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(area.widget.playerProperty("video-pan-y"), 0.0, kWaitMs);
 
     // Zooming out past 1x and in past 8x stops there; "0" resets.
     QVERIFY(area.frames.wait(kWaitMs));
